@@ -1,0 +1,95 @@
+// Every text the program prints, by identifier, and the one way to print it.
+// The texts live in a catalogue per edition (catalogue_en.cpp, catalogue_de.cpp);
+// the code names only the identifiers, so both editions behave alike.
+#pragma once
+
+#include <cstdio>
+#include <type_traits>
+
+enum class Message {
+    // Usage screen, printed in this order.
+    usage_title,
+    usage_credit,
+    usage_start,
+    usage_files,
+    usage_length,
+    usage_encrypt,
+    usage_decrypt,
+    usage_make,
+    usage_note_missing,
+    usage_note_overrule,
+    usage_note_case,
+    usage_note_order,
+
+    // Driver.
+    mode_missing,
+    parameter_file_not_opened,
+    value_too_long,  // %s the switch, %d its limit in characters
+    echo_crypted_file_encrypt,
+    echo_crypted_file_decrypt,
+    echo_plain_file,
+    echo_key_file,
+    echo_parameter_file,
+    echo_authentication,
+    echo_mode,
+    echo_key_file_make,
+    echo_length,
+
+    // File CRC-32.
+    crc_file_not_opened,
+
+    // Encryption and decryption.
+    plain_file_not_opened,
+    crypted_file_not_opened,
+    key_file_not_opened,
+    key_file_short_encrypt,
+    please_wait,
+    file_encrypted,
+    key_file_short_decrypt,  // %lu the required length
+    file_decrypted,
+    crc_ok,
+    crc_wrong,
+    plain_file_not_read,
+    plain_file_not_written,
+    crypted_file_not_read,
+    crypted_file_not_written,
+    key_file_not_read,
+    same_file,
+    stored_name_too_long,
+
+    // Key-file generation.
+    authentication_missing,
+    length_warning_1,
+    length_warning_2,
+    length_warning_3,
+    key_file_created,
+    key_file_not_written,
+};
+
+// A catalogue maps every identifier to its printf-style text, without the
+// final line feed. It never returns a null pointer.
+using Catalogue = const char* (*)(Message);
+
+const char* english_text(Message id);
+const char* german_text(Message id);
+
+// Where a run's messages go: the stream (standard output in the programs)
+// and the texts of the built edition.
+struct Console {
+    std::FILE* out;
+    Catalogue catalogue;
+};
+
+// Formats the text of `id` with the given values and writes it with one
+// line feed to the console. The values must match the text's placeholders:
+// %s a C string, %d an int, %lu an unsigned long.
+void say_formatted(const Console& console, Message id, ...);
+
+template <class... Args>
+void say(const Console& console, Message id, Args... args)
+{
+    static_assert(((std::is_same_v<Args, const char*> || std::is_same_v<Args, char*> ||
+                    std::is_same_v<Args, int> || std::is_same_v<Args, unsigned long>)&&...),
+                  "a message takes C strings, int and unsigned long only");
+    say_formatted(console, id, args...);
+}

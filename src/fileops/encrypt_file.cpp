@@ -1,0 +1,3 @@
+#include "fileops/encrypt_file.h"
+
+void encrypt_file(const char*, const char*, const char*, const Console&, const FileLayer&) {}

@@ -1,0 +1,11 @@
+// Mode -e. Reports its outcome only through its messages; the driver decides
+// the exit status.
+#pragma once
+
+#include "driver/messages.h"
+#include "fileops/file_layer.h"
+
+// Turns the plain file into a crypted file with key material from the key
+// file. On any failure the crypted path keeps what it held before.
+void encrypt_file(const char* plain_path, const char* crypted_path, const char* key_path,
+                  const Console& console, const FileLayer& files = system_file_layer());

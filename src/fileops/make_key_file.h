@@ -1,0 +1,14 @@
+// Mode -m. Reports its outcome only through its messages; the driver decides
+// the exit status.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/messages.h"
+#include "fileops/file_layer.h"
+
+// Writes a key file of `length` bytes (raised to 2000 with a warning) that is
+// a function of the authentication text alone. An empty authentication
+// touches no file; a failed write leaves the key path as it was.
+void make_key_file(const char* authentication, const char* key_path, std::uint32_t length,
+                   const Console& console, const FileLayer& files = system_file_layer());
