@@ -1,8 +1,10 @@
 // Helpers for unit tests that work on real files: a fresh folder per test,
-// removed with everything in it afterwards, and whole-file reads and writes.
+// removed with everything in it afterwards, whole-file reads and writes, and
+// a console whose lines can be read back.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "driver/messages.h"
 
 class ScratchFolder {
 public:
@@ -75,3 +79,39 @@ inline std::vector<std::uint8_t> pattern_bytes(std::size_t count, std::uint8_t s
     }
     return bytes;
 }
+
+// A console of the given edition that writes into a temporary file.
+class CapturedConsole {
+public:
+    explicit CapturedConsole(Catalogue catalogue = english_text) : stream_(std::tmpfile()), catalogue_(catalogue)
+    {
+        if (stream_ == nullptr) {
+            throw std::runtime_error("cannot make a temporary file for the console");
+        }
+    }
+    ~CapturedConsole() { std::fclose(stream_); }
+    CapturedConsole(const CapturedConsole&) = delete;
+    CapturedConsole& operator=(const CapturedConsole&) = delete;
+
+    Console console() const { return Console{stream_, catalogue_}; }
+
+    // Everything written so far.
+    std::string text() const
+    {
+        std::fflush(stream_);
+        const long end = std::ftell(stream_);
+        std::string all(static_cast<std::size_t>(end), '\0');
+        std::rewind(stream_);
+        const std::size_t got = std::fread(all.data(), 1, all.size(), stream_);
+        all.resize(got);
+        std::fseek(stream_, 0, SEEK_END);
+        return all;
+    }
+
+    // The text of `id` in this edition, as one printed line.
+    std::string line(Message id) const { return std::string(catalogue_(id)) + "\n"; }
+
+private:
+    std::FILE* stream_;
+    Catalogue catalogue_;
+};
