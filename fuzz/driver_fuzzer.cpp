@@ -1,0 +1,151 @@
+// The driver from arbitrary arguments and parameter-file bytes to its echo.
+//
+// Input: byte 0 chooses the edition (bit 0) and the number of arguments
+// (bits 1 to 4); then that many arguments, each ended by a zero byte; the
+// rest is the parameter file. An argument "@" stands for the parameter
+// file's path. A line feed inside an argument is read as a blank, so that
+// each printed line stays one line.
+//
+// The driver gets a file layer that opens nothing but the parameter file,
+// and that only for reading: a working mode that starts fails at its first
+// open, so no input can create or change a file. Checked: the status is 11,
+// 12 or 14; every line printed is a text of the edition's catalogue (the
+// authentication shown only as asterisks); 14 comes with the parameter-file
+// error alone, a missing mode with 11, a refused over-long value with 11 and
+// no echo; no file appears or changes.
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "driver/driver.h"
+#include "fuzz_check.h"
+#include "message_lines.h"
+#include "scratch_folder.h"
+
+namespace {
+
+// The one path the layer below opens. A FileLayer holds plain function
+// pointers, so what they allow has to live outside them.
+std::string allowed_path;
+
+int open_parameter_file_only(const char* path, int flags, mode_t mode)
+{
+    if (path == allowed_path && (flags & O_ACCMODE) == O_RDONLY && (flags & (O_CREAT | O_TRUNC)) == 0) {
+        return ::open(path, flags, mode);
+    }
+    errno = EACCES;
+    return -1;
+}
+
+ssize_t pass_read(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
+ssize_t pass_write(int fd, const void* buffer, std::size_t count) { return ::write(fd, buffer, count); }
+off_t pass_lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
+int pass_fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+int pass_close(int fd) { return ::close(fd); }
+
+int refuse_rename(const char*, const char*)
+{
+    errno = EACCES;
+    return -1;
+}
+
+int refuse_unlink(const char*)
+{
+    errno = EACCES;
+    return -1;
+}
+
+constexpr FileLayer parameter_file_only{open_parameter_file_only, pass_read,  pass_write,
+                                        pass_lseek,               pass_fstat, pass_close,
+                                        refuse_rename,            refuse_unlink};
+
+constexpr Message USAGE_SCREEN[] = {
+    Message::usage_title,        Message::usage_credit,        Message::usage_start,
+    Message::usage_files,        Message::usage_length,        Message::usage_encrypt,
+    Message::usage_decrypt,      Message::usage_make,          Message::usage_note_missing,
+    Message::usage_note_overrule, Message::usage_note_case,    Message::usage_note_order,
+};
+
+std::string usage_screen(Catalogue catalogue)
+{
+    std::string screen;
+    for (const Message line : USAGE_SCREEN) {
+        screen += catalogue(line);
+        screen += '\n';
+    }
+    return screen;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const ScratchFolder scratch;
+    const std::string parameter_path = scratch.work() + "/p";
+    allowed_path = parameter_path;
+
+    std::size_t at = 0;
+    const std::uint8_t control = size > 0 ? data[at++] : 0;
+    const Catalogue catalogue = (control & 1) != 0 ? german_text : english_text;
+    const unsigned wanted_arguments = (control >> 1) & 0x0F;
+
+    std::vector<std::string> arguments{"orvan"};
+    while (arguments.size() <= wanted_arguments && at < size) {
+        const auto* begin = reinterpret_cast<const char*>(data + at);
+        const auto* zero = static_cast<const char*>(std::memchr(begin, '\0', size - at));
+        std::string argument(begin, zero != nullptr ? zero : begin + (size - at));
+        at += argument.size() + (zero != nullptr ? 1 : 0);
+        for (char& c : argument) {
+            c = c == '\n' ? ' ' : c;
+        }
+        arguments.push_back(argument == "@" ? parameter_path : argument);
+    }
+    const std::span<const std::uint8_t> parameter_bytes(data + at, size - at);
+    write_file(parameter_path, parameter_bytes);
+
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(argument.c_str());
+    }
+
+    CapturedOutput output;
+    const int status = run_driver(argv, Console{output.stream(), catalogue}, parameter_file_only);
+    const std::string printed = output.finish();
+
+    FUZZ_CHECK(status == 11 || status == 12 || status == 14);
+    if (arguments.size() == 1) {
+        FUZZ_CHECK(status == 11);
+        FUZZ_CHECK(printed == usage_screen(catalogue));
+    } else {
+        const auto messages = messages_of(printed, catalogue);
+        FUZZ_CHECK(messages.has_value());
+        FUZZ_CHECK(!messages->empty());
+        const bool parameter_error = messages->front() == Message::parameter_file_not_opened;
+        FUZZ_CHECK(parameter_error == (status == 14));
+        FUZZ_CHECK(!parameter_error || messages->size() == 1);
+        if (messages->front() == Message::mode_missing) {
+            FUZZ_CHECK(status == 11 && messages->size() == 1);
+        }
+        if (messages->front() == Message::value_too_long) {
+            // A refused value stops the run before the echo.
+            FUZZ_CHECK(status == 11);
+            FUZZ_CHECK(std::all_of(messages->begin(), messages->end(),
+                                   [](Message m) { return m == Message::value_too_long; }));
+        }
+    }
+
+    FUZZ_CHECK(scratch.work_entries() == std::set<std::string>{"p"});
+    FUZZ_CHECK(scratch.base_entries() == std::set<std::string>{"work"});
+    const std::vector<std::uint8_t> parameter_after = read_file(parameter_path);
+    FUZZ_CHECK(std::equal(parameter_after.begin(), parameter_after.end(), parameter_bytes.begin(),
+                          parameter_bytes.end()));
+    return 0;
+}

@@ -1,0 +1,36 @@
+// Reading a run's output back as the messages that made it, so that a fuzz
+// target can check that every line is a whole text of the catalogue.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/messages.h"
+
+// The messages whose texts make up `output`, line by line, or nothing when a
+// line fits no text of the catalogue (a text without placeholders must match
+// exactly, one with placeholders up to its first one), when the output does
+// not end with a line feed, or when the authentication's echo shows anything
+// but asterisks. The usage screen's texts are not looked for.
+std::optional<std::vector<Message>> messages_of(std::string_view output, Catalogue catalogue);
+
+// The output written to `stream` by a run: a stream in memory that collects
+// everything and hands it over when the run is done.
+class CapturedOutput {
+public:
+    CapturedOutput();
+    ~CapturedOutput();
+    CapturedOutput(const CapturedOutput&) = delete;
+    CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+    std::FILE* stream() const { return stream_; }
+    // Closes the stream and returns what was written to it.
+    std::string finish();
+
+private:
+    char* buffer_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* stream_;
+};

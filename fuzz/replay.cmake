@@ -1,0 +1,26 @@
+# Included by tests/CMakeLists.txt.
+#
+# Each fuzz target also builds as an ordinary program, <name>_replay, that
+# runs it once on every file of its corpus (fuzz/corpus/<name>: the seeds and
+# every input that once broke it), so the normal suite keeps them passing.
+include(${PROJECT_SOURCE_DIR}/fuzz/targets.cmake)
+
+foreach(target IN LISTS ORVAN_FUZZ_TARGETS)
+    add_executable(${target}_replay
+        ${PROJECT_SOURCE_DIR}/fuzz/${target}_fuzzer.cpp
+        ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    target_link_libraries(${target}_replay PRIVATE orvan_fuzz_support)
+    add_test(NAME fuzz_replay_${target}
+             COMMAND ${target}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${target})
+endforeach()
+
+# The fault tests of the built programs (tests/fault_*.py): failing writes,
+# killed runs, malformed inputs, and one long round trip past 4 GiB.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(ORVAN_FAULT_TESTS fault_write_failures fault_kill fault_inputs fault_large_file)
+foreach(test IN LISTS ORVAN_FAULT_TESTS)
+    add_test(NAME ${test} COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/${test}.py -v)
+    set_tests_properties(${test} PROPERTIES
+        ENVIRONMENT "ORVAN_EN=$<TARGET_FILE:orvan-en>;ORVAN_DE=$<TARGET_FILE:orvan-de>;PYTHONDONTWRITEBYTECODE=1")
+endforeach()
+set_tests_properties(fault_large_file PROPERTIES LABELS long TIMEOUT 7200)
