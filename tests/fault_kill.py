@@ -4,7 +4,7 @@ After every kill: the crypted file of -d is byte-identical; under the
 requested output name stands either what stood there before the run or the
 complete output (when the kill came after the rename), never a part; the only
 other thing that may remain is the output rule's temporary file, which is
-recognised by its name and removed. The random moments are drawn from the
+recognised by its name, checked to hold no header in the clear, and removed. The random moments are drawn from the
 length of an uninterrupted run; the seed is printed so a run can be repeated
 (ORVAN_KILL_SEED)."""
 
@@ -19,6 +19,14 @@ from fault_support import ScratchTest, temporary_name_pattern
 SIZE = 8 * 1024 * 1024
 KILLS = 20
 PREVIOUS = b"what the output held before the run\n"
+
+
+def holds_plain_header(content):
+    """Whether `content` starts with the header of "plain" in the clear: two
+    blank-padded decimal fields, the name's length and the name."""
+    fields = content[:16]
+    return (len(content) >= 22 and content[16:22] == bytes([5]) + b"plain"
+            and all(c in b" 0123456789" for c in fields))
 
 
 class KilledRuns(ScratchTest):
@@ -63,10 +71,12 @@ class KilledRuns(ScratchTest):
                 left = self.entries() - before
                 for name in left:
                     self.assertRegex(name, pattern)
+                    self.assertFalse(holds_plain_header(self.read(name)), name)
                     os.remove(self.path(name))
                 temporaries += len(left)
                 if os.path.exists(self.path(output)):
                     content = self.read(output)
+                    self.assertFalse(holds_plain_header(content))
                     if not (existed and content == PREVIOUS):
                         self.assertTrue(is_complete(content), f"{len(content)} bytes under the name")
                     os.remove(self.path(output))
