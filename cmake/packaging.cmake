@@ -1,6 +1,7 @@
 # Installation and the Debian package.
 #
 #   cmake --install build/release --prefix /opt/orvan
+#   cd build/release && cpack -G DEB
 include(GNUInstallDirs)
 
 install(TARGETS orvan-en orvan-de RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -45,3 +46,45 @@ if(ORVAN_BUILD_TESTS)
         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/install_layout_test.sh
                 ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/install_layout_test)
 endif()
+
+# One Debian package with both editions.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME orvan)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "file encryption with key files, English and German editions")
+set(CPACK_PACKAGE_DESCRIPTION [=[
+orvan encrypts and decrypts files with a stream cipher of its own, and makes
+the key files that cipher draws its key material from. It reads and writes
+crypted files and key files of its format bit for bit, so files made by
+earlier versions stay readable.
+
+Each run does one of three things: encrypt a plain file into a crypted file
+(-e), decrypt it again and check it against its stored CRC-32 (-d), or make
+a key file of a chosen length from an authentication text (-m). Parameters
+come from the command line and from a parameter file.
+
+The package holds two programs that differ only in the language of their
+messages: orvan-en (English) and orvan-de (German).
+
+The cipher is a compatibility format, not a vetted modern cipher; see the
+SECURITY section of the manual pages.]=])
+set(ORVAN_PACKAGE_MAINTAINER "orvan developers <orvan@example.org>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT ${ORVAN_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ORVAN_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+# Directories in the package get 0755 whatever the umask of the build.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# The dependencies are those of the binaries as built, found by dpkg-shlibdeps
+# (package dpkg-dev); without it the package names the libraries unversioned.
+find_program(ORVAN_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(ORVAN_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+endif()
+include(CPack)
