@@ -47,6 +47,16 @@ check_usage() {
 check_usage orvan-en "Encryption and decryption of files and creation of random files."
 check_usage orvan-de "Ver- und Entschluesselung von Dateien und Erzeugung von Schluesseldateien."
 
+# The installed example parameter file reads as its comments say: they are
+# ignored, and its entries give the mode and the three files.
+cp "$prefix/share/doc/orvan/examples/encrypt.par" "$scratch/"
+echo_lines=$(cd "$scratch" && "$prefix/bin/orvan-en" -p encrypt.par | head -n 4)
+[[ $echo_lines == "Crypted file: letter.crypt
+Plain file: letter.txt
+Key file: office.key
+Parameter file: encrypt.par" ]] ||
+    fail "the example parameter file gives another echo:"$'\n'"$echo_lines"
+
 if command -v man >/dev/null; then
     man_path=$prefix/share/man
     check_found() {
