@@ -114,7 +114,7 @@ std::vector<RunCase> run_cases()
         {"EmptyEntryLeavesTheFieldOpen", {"-e", "-p", P}, "-k\n-k \n-k real\n", encrypt_echo("", "", "real"), 12},
         {"LengthZeroOnCommandLineTakesTheFile", {"-m", "-l", "0", "-p", P}, "-l 5000\n", make_echo(0, "", "5000"), 12},
         {"LengthWithoutDigitsTakesTheFile", {"-m", "-l", "abc", "-p", P}, "-l 3000\n", make_echo(0, "", "3000"), 12},
-        {"LengthEntryOfZeroLeavesItOpen", {"-m", "-p", P}, "-l 0\n-l x\n-l 2500\n-l 9\n", make_echo(0, "", "2500"), 12},
+        {"LengthEntryOfZeroLeavesItOpen", {"-m", "-p", P}, "-l\n-l 0\n-l x\n-l 2500\n-l 9\n", make_echo(0, "", "2500"), 12},
         {"AuthenticationFromFile", {"-m", "-p", P}, "-a  secret \n-a other\n", make_echo(8, "", "0"), 12},
         {"FileNamesNoOtherParameterFile", {"-e", "-p", P}, "-p /nonexistent\n-k key\n", encrypt_echo("", "", "key"), 12},
 
