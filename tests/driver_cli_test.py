@@ -67,11 +67,12 @@ class ExitStatus(unittest.TestCase):
                     self.assertEqual(out, outputs[language])
                     self.assertEqual(got_status, status)
 
-    def test_an_unrecognised_argument_and_where_the_mode_comes_from(self):
+    def test_runs_that_reach_the_echo(self):
         cases = (
-            ("mode on the command line", ["-x", "-e", "-p", "run.par"], b"-k key\n", 11),
-            ("mode from the file", ["-x", "-p", "run.par"], b"-k key\n-e\n", 12),
+            ("unrecognised, mode on the command line", ["-x", "-e", "-p", "run.par"], b"-k key\n", 11),
+            ("unrecognised, mode from the file", ["-x", "-p", "run.par"], b"-k key\n-e\n", 12),
             ("no unrecognised argument", ["-e", "-p", "run.par"], b"-k key\n", 12),
+            ("value switch as the last argument", ["-e", "-p", "run.par", "-c"], b"-k key\n", 12),
         )
         for language in EDITIONS:
             expected = golden("echo_unrecognised_" + language + ".txt")
