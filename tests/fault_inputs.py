@@ -61,6 +61,10 @@ class Inputs(ScratchTest):
     def test_crypted_file_cut_inside_the_header_without_plain_path(self):
         # The stored name is then read as far as the file goes; whatever it
         # gives, the plain file lands in the current folder or is refused.
+        # (Cut after the name, it is the original's name: that file is moved
+        # away so that it shows as made.)
+        os.remove(self.path(PLAIN_NAME))
+        self.inputs.remove(PLAIN_NAME)
         for length in (0, 20, HEADER - 1):
             with self.subTest(length=length):
                 self.write("cut", self.crypted[:length])

@@ -1,4 +1,4 @@
-"""SIGKILL at random moments of -e and -d of a large file, many times.
+"""SIGKILL at random moments of -e and -d of a file of some MiB, many times.
 
 After every kill: the crypted file of -d is byte-identical; under the
 requested output name stands either what stood there before the run or the
@@ -16,8 +16,11 @@ import unittest
 
 from fault_support import ScratchTest, temporary_name_pattern
 
-SIZE = 8 * 1024 * 1024
 KILLS = 20
+# The plain file is sized so that one uninterrupted run takes about this long
+# (a sanitizer build runs several times slower), between these bounds.
+RUN_SECONDS = 0.5
+SMALLEST, LARGEST = 1 << 20, 16 << 20
 PREVIOUS = b"what the output held before the run\n"
 
 
@@ -37,7 +40,13 @@ class KilledRuns(ScratchTest):
         print(f"ORVAN_KILL_SEED={seed}")
         self.random = random.Random(seed)
         self.make_key(length=100_000)
-        self.plain = self.random.randbytes(SIZE)
+        self.write("probe", self.random.randbytes(SMALLEST))
+        seconds = self.duration("-e", "-f", "probe", "-c", "probe.crypted", "-k", "key")
+        size = int(SMALLEST * RUN_SECONDS / max(seconds, 1e-3))
+        self.size = min(max(size, SMALLEST), LARGEST)
+        for name in ("probe", "probe.crypted"):
+            os.remove(self.path(name))
+        self.plain = self.random.randbytes(self.size)
         self.write("plain", self.plain)
         self.encrypt("plain", "crypted")
         self.crypted = self.read("crypted")
@@ -80,11 +89,11 @@ class KilledRuns(ScratchTest):
                     if not (existed and content == PREVIOUS):
                         self.assertTrue(is_complete(content), f"{len(content)} bytes under the name")
                     os.remove(self.path(output))
-        print(f"{arguments[0]}: {KILLS} kills over {whole:.2f} s, {finished} runs finished first, "
-              f"{temporaries} temporary files removed")
+        print(f"{arguments[0]} of {self.size >> 10} KiB: {KILLS} kills over {whole:.2f} s, "
+              f"{finished} runs finished first, {temporaries} temporary files removed")
 
     def test_kill_during_encryption(self):
-        expected_length = 25 + len("plain") + SIZE
+        expected_length = 25 + len("plain") + self.size
 
         def complete(content):
             if len(content) != expected_length:

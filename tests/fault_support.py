@@ -14,7 +14,8 @@ import subprocess
 import tempfile
 import unittest
 
-PROGRAMS = {"en": os.environ.get("ORVAN_EN", ""), "de": os.environ.get("ORVAN_DE", "")}
+PROGRAMS = {edition: os.path.abspath(os.environ.get("ORVAN_" + edition.upper(), ""))
+            for edition in ("en", "de")}
 
 # The texts the fault tests look for, per edition.
 TEXTS = {
