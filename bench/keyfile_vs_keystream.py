@@ -22,10 +22,13 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def timed(args, cwd, stdout):
+def timed(args, cwd, stdout, status):
     start = time.perf_counter()
-    subprocess.run(args, cwd=cwd, stdout=stdout, check=True)
-    return time.perf_counter() - start
+    run = subprocess.run(args, cwd=cwd, stdout=stdout, check=False)
+    elapsed = time.perf_counter() - start
+    if run.returncode != status:
+        sys.exit(f"{args[0]} ended with status {run.returncode}")
+    return elapsed
 
 
 def main():
@@ -45,12 +48,15 @@ def main():
         bare = [os.path.abspath(options.keystream), str(options.bytes)]
         key_file_times, keystream_times = [], []
         with open(os.devnull, "wb") as null:
-            timed(bare, folder, null)  # warm the caches once before measuring
+            timed(bare, folder, null, 0)  # warm the caches once before measuring
             for repetition in range(options.repetitions):
+                # Alternating the order evens out drifts of the machine's load.
                 first, second = (make, bare) if repetition % 2 == 0 else (bare, make)
                 for args in (first, second):
-                    elapsed = timed(args, folder, null)
-                    (key_file_times if args is make else keystream_times).append(elapsed)
+                    if args is make:
+                        key_file_times.append(timed(make, folder, null, 12))
+                    else:
+                        keystream_times.append(timed(bare, folder, null, 0))
                 if os.path.getsize(os.path.join(folder, "key")) != options.bytes:
                     sys.exit("the key file has the wrong size")
         ratios = [k / b for k, b in zip(key_file_times, keystream_times)]
