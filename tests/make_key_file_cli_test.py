@@ -1,18 +1,14 @@
 """Mode -m of both built programs: the key file's bytes, the minimum length and
-its warnings, and every way the key file can fail to come about.
-
-Usage: make_key_file_cli_test.py ORVAN_EN ORVAN_DE [unittest options]
-"""
+its warnings, and every way the key file can fail to come about."""
 
 import os
 import resource
 import signal
 import subprocess
-import sys
 import tempfile
 import unittest
 
-PROGRAMS = {}
+from orvan_testlib import edition
 
 TEXTS = {
     "en": {
@@ -70,14 +66,14 @@ class MakeKeyFile(unittest.TestCase):
     def names(self):
         return sorted(os.listdir(self.path))
 
-    def make(self, edition, authentication, key, length=None, preexec_fn=None):
+    def make(self, language, authentication, key, length=None, preexec_fn=None):
         """Runs `-m` in the scratch folder; returns the lines after the echo."""
-        args = [PROGRAMS[edition], "-m", "-p", "params", "-k", key]
+        args = [edition(language), "-m", "-p", "params", "-k", key]
         if authentication is not None:
             args += ["-a", authentication]
         if length is not None:
             args += ["-l", str(length)]
-        run = subprocess.run(args, cwd=self.path, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        run = subprocess.run(args, cwd=self.path, stdin=subprocess.DEVNULL, capture_output=True,
                              preexec_fn=preexec_fn, timeout=120, check=False)
         self.assertEqual(run.returncode, 12, run.stdout)
         self.assertEqual(run.stderr, b"")
@@ -90,7 +86,7 @@ class MakeKeyFile(unittest.TestCase):
             return key_file.read()
 
     def test_lengths_and_warnings(self):
-        for edition, text in TEXTS.items():
+        for language, text in TEXTS.items():
             created = [text["wait"], text["created"]]
             for requested, written, printed in [
                 (None, 2000, text["warning"] + created),
@@ -100,8 +96,8 @@ class MakeKeyFile(unittest.TestCase):
                 (2001, 2001, created),
                 (70000, 70000, created),
             ]:
-                with self.subTest(edition=edition, length=requested):
-                    self.assertEqual(self.make(edition, "secret", "key", requested), printed)
+                with self.subTest(language=language, length=requested):
+                    self.assertEqual(self.make(language, "secret", "key", requested), printed)
                     self.assertEqual(os.path.getsize(self.file("key")), written)
                     self.assertEqual(self.names(), ["key", "params"])
 
@@ -125,42 +121,42 @@ class MakeKeyFile(unittest.TestCase):
         self.assertEqual(len(set(long_key)), 256)
 
     def test_an_empty_authentication_touches_no_file(self):
-        for edition, text in TEXTS.items():
-            with self.subTest(edition=edition):
+        for language, text in TEXTS.items():
+            with self.subTest(language=language):
                 with open(self.file("key"), "wb") as old:
                     old.write(b"old key file")
-                self.assertEqual(self.make(edition, None, "key", 10), [text["missing"]])
-                self.assertEqual(self.make(edition, "", "key"), [text["missing"]])
+                self.assertEqual(self.make(language, None, "key", 10), [text["missing"]])
+                self.assertEqual(self.make(language, "", "key"), [text["missing"]])
                 self.assertEqual(self.read("key"), b"old key file")
-                self.assertEqual(self.make(edition, None, "new", 5000), [text["missing"]])
+                self.assertEqual(self.make(language, None, "new", 5000), [text["missing"]])
                 self.assertEqual(self.names(), ["key", "params"])
 
     def test_warnings_come_before_the_creation_error(self):
         os.mkdir(self.file("folder"))
-        for edition, text in TEXTS.items():
-            with self.subTest(edition=edition):
-                self.assertEqual(self.make(edition, "secret", "missing/key", 10),
+        for language, text in TEXTS.items():
+            with self.subTest(language=language):
+                self.assertEqual(self.make(language, "secret", "missing/key", 10),
                                  text["warning"] + [text["not_opened"]])
-                self.assertEqual(self.make(edition, "secret", "folder", 3000), [text["not_opened"]])
+                self.assertEqual(self.make(language, "secret", "folder", 3000), [text["not_opened"]])
                 self.assertEqual(self.names(), ["folder", "params"])
                 self.assertEqual(os.listdir(self.file("folder")), [])
 
     def test_a_key_file_that_cannot_be_written_is_an_error_and_leaves_nothing(self):
-        for edition, text in TEXTS.items():
+        for language, text in TEXTS.items():
             failed = [text["wait"], text["not_written"]]
-            with self.subTest(edition=edition, target="file-size limit"):
-                self.assertEqual(self.make(edition, "secret", "new", 70000, limit_file_size(10000)), failed)
+            with self.subTest(language=language, target="file-size limit"):
+                self.assertEqual(self.make(language, "secret", "new", 70000, limit_file_size(10000)), failed)
                 self.assertEqual(self.names(), ["params"])
                 with open(self.file("key"), "wb") as old:
                     old.write(b"old key file")
-                self.assertEqual(self.make(edition, "secret", "key", 70000, limit_file_size(10000)), failed)
+                self.assertEqual(self.make(language, "secret", "key", 70000, limit_file_size(10000)), failed)
                 self.assertEqual(self.read("key"), b"old key file")
                 self.assertEqual(self.names(), ["key", "params"])
                 os.remove(self.file("key"))
-            with self.subTest(edition=edition, target="/dev/full"):
-                self.assertEqual(self.make(edition, "secret", "/dev/full", 2000), failed)
-            with self.subTest(edition=edition, target="/dev/null"):
-                self.assertEqual(self.make(edition, "secret", "/dev/null", 2000),
+            with self.subTest(language=language, target="/dev/full"):
+                self.assertEqual(self.make(language, "secret", "/dev/full", 2000), failed)
+            with self.subTest(language=language, target="/dev/null"):
+                self.assertEqual(self.make(language, "secret", "/dev/null", 2000),
                                  [text["wait"], text["created"]])
 
     def test_a_linked_key_file_is_replaced_and_the_link_stays(self):
@@ -175,5 +171,4 @@ class MakeKeyFile(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAMS["en"], PROGRAMS["de"] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:])
+    unittest.main()
