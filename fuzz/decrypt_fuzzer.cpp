@@ -1,12 +1,18 @@
 // decrypt_file on arbitrary crypted-file bytes with arbitrary key-file bytes.
 //
-// Input: byte 0 chooses the edition (bit 0) and whether the bytes given for
-// the start of the crypted file are its header in the clear (bit 1: they are
-// then encrypted here with the key file's header keystream, so that the
-// header values themselves are fuzzed); bytes 1-2 give the key file's length
-// K and bytes 3-4 a seed length S (both big-endian); then S seed bytes, which
-// repeated make up the key file (zeros when S is 0); the rest is the crypted
-// file.
+// Input: byte 0 chooses the edition (bit 0) and how the rest makes the
+// crypted file; bytes 1-2 give the key file's length K and bytes 3-4 a seed
+// length S (both big-endian); then S seed bytes, which repeated make up the
+// key file (zeros when S is 0). What follows is
+// - by default: the crypted file as it is;
+// - with bit 1: the crypted file with its first 281 bytes in the clear, which
+//   are encrypted here with the key file's header keystream, so that the
+//   header values themselves are fuzzed;
+// - with bit 2 (before bit 1): a crypted file built here as encryption builds
+//   one: two offsets (16 bits each, big-endian), the name's length and the
+//   name, and the body's plain bytes (the rest). Its decryption is known: the
+//   required key length when the key file is shorter, otherwise "CRC ok!" and
+//   the plain file equal to the body, unless the stored name cannot be used.
 //
 // Both files are written into a scratch folder that is the current folder,
 // and decrypt_file runs with an empty plain path, so the plain file takes the
@@ -16,10 +22,14 @@
 // appears beside the folder; every line printed is a text of the catalogue
 // and the run ends in one of the outcomes of a decryption.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -65,6 +75,110 @@ void encrypt_header_window(std::vector<std::uint8_t>& crypted, const std::vector
     }
 }
 
+// The standard CRC-32, bit by bit: a second opinion on the program's.
+std::uint32_t reference_crc32(std::span<const std::uint8_t> bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const std::uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ ((crc & 1) != 0 ? 0xEDB88320 : 0);
+        }
+    }
+    return ~crc;
+}
+
+// The keystream of the key material at the two offsets, combined with
+// `bytes` in place; key bytes past the end read as 0xFF.
+void combine_with_key_material(std::span<std::uint8_t> bytes, const std::vector<std::uint8_t>& key,
+                               std::size_t mix_offset, std::size_t wheel_offset)
+{
+    MixBlock mix;
+    WheelBlock wheel;
+    for (std::size_t i = 0; i < mix.size(); ++i) {
+        mix[i] = mix_offset + i < key.size() ? key[mix_offset + i] : 0xFF;
+    }
+    for (std::size_t i = 0; i < wheel.size(); ++i) {
+        wheel[i] = wheel_offset + i < key.size() ? key[wheel_offset + i] : 0xFF;
+    }
+    cipher_init(mix, wheel);
+    for (std::uint8_t& byte : bytes) {
+        byte ^= cipher_next_byte();
+    }
+}
+
+// What decrypting a file built by build_crypted_file must give.
+struct BuiltFile {
+    std::size_t required_key_length;
+    std::string stored_name;
+    std::vector<std::uint8_t> body;
+};
+
+// Builds a complete crypted file from the description in `rest`.
+std::vector<std::uint8_t> build_crypted_file(std::span<const std::uint8_t> rest,
+                                             const std::vector<std::uint8_t>& key, BuiltFile& built)
+{
+    std::size_t at = 0;
+    const std::size_t mix_offset = take_be16(rest.data(), rest.size(), at);
+    const std::size_t wheel_offset = take_be16(rest.data(), rest.size(), at);
+    const std::size_t stated_length = at < rest.size() ? rest[at++] : 0;
+    const std::size_t name_length = std::min(stated_length, rest.size() - at);
+    built.stored_name.assign(reinterpret_cast<const char*>(rest.data() + at), name_length);
+    at += name_length;
+    built.body.assign(rest.begin() + static_cast<std::ptrdiff_t>(at), rest.end());
+    built.required_key_length = std::max(mix_offset + MIX_BLOCK_SIZE, wheel_offset + WHEEL_BLOCK_SIZE);
+
+    std::array<char, 32> fields;
+    std::snprintf(fields.data(), fields.size(), "%8zu%8zu", mix_offset, wheel_offset);
+    std::vector<std::uint8_t> crypted(fields.begin(), fields.begin() + 16);
+    crypted.push_back(static_cast<std::uint8_t>(name_length));
+    crypted.insert(crypted.end(), built.stored_name.begin(), built.stored_name.end());
+    std::snprintf(fields.data(), fields.size(), "%08X", static_cast<unsigned>(reference_crc32(built.body)));
+    crypted.insert(crypted.end(), fields.begin(), fields.begin() + 8);
+    combine_with_key_material(crypted, key, 0, 0);
+    const std::size_t header_length = crypted.size();
+    crypted.insert(crypted.end(), built.body.begin(), built.body.end());
+    combine_with_key_material(std::span(crypted).subspan(header_length), key, mix_offset, wheel_offset);
+    return crypted;
+}
+
+// The name a plain file gets from a stored name, when the program can use it.
+std::optional<std::string> plain_name_from(const std::string& stored_name)
+{
+    const std::size_t separator = stored_name.find_last_of(":\\/");
+    const std::string name = separator == std::string::npos ? stored_name : stored_name.substr(separator + 1);
+    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+// Checks a decryption of a file from build_crypted_file.
+void check_built_file(const BuiltFile& built, std::size_t key_length, const std::string& printed,
+                      const std::vector<Message>& messages, Catalogue catalogue, const char* plain_path)
+{
+    if (key_length < built.required_key_length) {
+        std::array<char, 256> line;
+        std::snprintf(line.data(), line.size(), catalogue(Message::key_file_short_decrypt),
+                      static_cast<unsigned long>(built.required_key_length));
+        FUZZ_CHECK(messages.back() == Message::key_file_short_decrypt);
+        FUZZ_CHECK(printed.find(std::string(line.data()) + "\n") != std::string::npos);
+        return;
+    }
+    const std::optional<std::string> name = plain_name_from(built.stored_name);
+    if (!name) {
+        FUZZ_CHECK(messages.back() == Message::plain_file_not_opened);
+        return;
+    }
+    if (*name == CRYPTED_NAME || *name == KEY_NAME) {
+        FUZZ_CHECK(messages.back() == Message::same_file);
+        return;
+    }
+    FUZZ_CHECK(messages.back() == Message::crc_ok);
+    FUZZ_CHECK(*name == plain_path);
+    FUZZ_CHECK(read_file(plain_path) == built.body);
+}
+
 bool is_decryption_outcome(Message last)
 {
     switch (last) {
@@ -105,8 +219,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     at += seed_length;
-    std::vector<std::uint8_t> crypted(data + at, data + size);
-    if ((control & 2) != 0) {
+    const std::span<const std::uint8_t> rest(data + at, size - at);
+    std::optional<BuiltFile> built;
+    std::vector<std::uint8_t> crypted(rest.begin(), rest.end());
+    if ((control & 4) != 0) {
+        built.emplace();
+        crypted = build_crypted_file(rest, key, *built);
+    } else if ((control & 2) != 0) {
         encrypt_header_window(crypted, key);
     }
     write_file(CRYPTED_NAME, crypted);
@@ -134,6 +253,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    *after == Message::crc_file_not_opened);
     } else {
         FUZZ_CHECK(messages->back() != Message::crc_ok && messages->back() != Message::crc_wrong);
+    }
+
+    if (built) {
+        check_built_file(*built, key.size(), printed, *messages, catalogue, plain_path.data());
     }
 
     const std::string plain_name(plain_path.data());

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <system_error>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -17,7 +16,7 @@ namespace {
 
 std::vector<std::filesystem::path> inputs_named_by(const char* argument)
 {
-    const std::filesystem::path path(argument);
+    const std::filesystem::path path = std::filesystem::absolute(argument);
     std::vector<std::filesystem::path> inputs;
     if (!std::filesystem::is_directory(path)) {
         inputs.push_back(path);
@@ -36,23 +35,26 @@ std::vector<std::filesystem::path> inputs_named_by(const char* argument)
 
 int main(int argc, char** argv)
 {
-    std::size_t replayed = 0;
+    // All names are made absolute before the first input runs: a target may
+    // change the current folder.
+    std::vector<std::filesystem::path> inputs;
     for (int index = 1; index < argc; ++index) {
-        for (const auto& input : inputs_named_by(argv[index])) {
-            std::ifstream stream(input, std::ios::binary);
-            if (!stream) {
-                std::fprintf(stderr, "cannot read %s\n", input.c_str());
-                return 1;
-            }
-            const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(stream),
-                                                  std::istreambuf_iterator<char>()};
-            std::printf("%s\n", input.c_str());
-            std::fflush(stdout);
-            LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-            ++replayed;
-        }
+        const auto named = inputs_named_by(argv[index]);
+        inputs.insert(inputs.end(), named.begin(), named.end());
     }
-    std::printf("%zu inputs replayed\n", replayed);
+    for (const auto& input : inputs) {
+        std::ifstream stream(input, std::ios::binary);
+        if (!stream) {
+            std::fprintf(stderr, "cannot read %s\n", input.c_str());
+            return 1;
+        }
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(stream),
+                                              std::istreambuf_iterator<char>()};
+        std::printf("%s\n", input.c_str());
+        std::fflush(stdout);
+        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    }
+    std::printf("%zu inputs replayed\n", inputs.size());
     // A replay that found nothing to run has tested nothing.
-    return replayed == 0 ? 1 : 0;
+    return inputs.empty() ? 1 : 0;
 }
