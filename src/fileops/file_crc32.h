@@ -6,7 +6,10 @@
 #include "driver/messages.h"
 #include "fileops/file_layer.h"
 
-// The CRC-32 of the file at `path`; 1, with a message, when it cannot be
-// opened.
+// The CRC-32 of the file at `path`, read through a stream of its own (a
+// caller may hold the file open too); the file is never changed. 1, with the
+// message crc_file_not_opened, when it cannot be opened, and likewise when a
+// read fails before the end: a CRC of part of a file would pass for the
+// file's own.
 std::uint32_t file_crc32(const char* path, const Console& console,
                          const FileLayer& files = system_file_layer());

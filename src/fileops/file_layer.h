@@ -15,7 +15,8 @@
 #include <sys/types.h>
 
 // The system calls the file layer makes. Each entry behaves like the POSIX
-// call of its name (return value and errno).
+// call of its name (return value and errno). A test copies
+// system_file_layer() and replaces the entries it wants to fail.
 struct FileLayer {
     int (*open)(const char* path, int flags, mode_t mode);
     ssize_t (*read)(int fd, void* buffer, std::size_t count);
@@ -37,7 +38,8 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// The identity of the file at `path`, or nothing when no file is there.
+// The identity of the file at `path`, or nothing when no file is there (or
+// the path cannot be looked up).
 std::optional<FileIdentity> identity_of(const char* path);
 
 // An open file read through a buffer. Closed when destroyed.
@@ -47,7 +49,7 @@ public:
 
     // Opens an existing file; nothing when it cannot be opened with the
     // requested access (read_write never truncates or creates). An empty
-    // path fails.
+    // path fails, and so does a directory, which holds no bytes to read.
     static std::optional<InputFile> open(const FileLayer& files, const char* path,
                                          Access access = Access::read);
 
@@ -61,10 +63,12 @@ public:
     // cannot seek there.
     bool seek(std::uint64_t position);
 
-    // The size of a regular file; nothing for a device, FIFO or the like.
+    // The size of a regular file, asked afresh at each call; nothing for a
+    // device, FIFO or the like.
     std::optional<std::uint64_t> regular_size() const;
 
-    FileIdentity identity() const;
+    // The file's identity as it was opened.
+    FileIdentity identity() const { return identity_; }
 
     InputFile(InputFile&& other) noexcept;
     InputFile& operator=(InputFile&&) = delete;
@@ -72,10 +76,11 @@ public:
     ~InputFile();
 
 private:
-    InputFile(const FileLayer& files, int fd);
+    InputFile(const FileLayer& files, int fd, FileIdentity identity);
 
     const FileLayer* files_;
     int fd_;
+    FileIdentity identity_;
     bool failed_ = false;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
@@ -84,32 +89,42 @@ private:
 
 // A file being written by the output rule. A target that does not exist or
 // is a regular file is written under a temporary name in the target's folder
-// and renamed over the target (the file a link points to, the link staying)
-// by commit(); until then, and if anything fails, the target is untouched and
-// the temporary file is removed. Any other existing target (a device, a FIFO)
-// is written in place.
+// (".<name>.XXXXXX", XXXXXX six random letters or digits) and renamed over the
+// target by commit(); until then, and if anything fails, the target is
+// untouched and the temporary file is removed. A symbolic link at the target
+// is followed to the end of its chain: the file it points to is replaced (or
+// made, when the link dangles) and the link stays. A new file gets 0666 less
+// the umask; a replaced regular file keeps its permission bits (0777 part;
+// owner and set-id bits are not carried over). Any other existing target (a
+// device, a FIFO) is written in place, without truncation, and never renamed.
 class OutputFile {
 public:
-    // Nothing when the target cannot be opened for writing (a missing folder,
-    // a directory, an empty path).
+    // Nothing when the target cannot be opened for writing: an empty path, a
+    // path ending in '/', a directory, a missing folder, an existing file
+    // that refuses opening for writing, a folder where the temporary file
+    // cannot be made, a link chain that loops.
     static std::optional<OutputFile> create(const FileLayer& files, const char* target);
 
-    // Appends `bytes`. False once any write has failed; later calls then do
-    // nothing, and commit() fails.
+    // Appends `bytes`. False once any write has failed (a short write counts
+    // as a failure only when the rest cannot be written either); later calls
+    // then do nothing, and commit() fails.
     bool write(std::span<const std::uint8_t> bytes);
 
     // Writes out the buffer, closes the file and puts it in place. False when
     // any of it failed: the target is then as it was before create() and no
-    // temporary file is left.
+    // temporary file is left. Call it once; writes after it fail.
     bool commit();
 
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
     OutputFile(const OutputFile&) = delete;
+    // Without a successful commit(): closes and removes the temporary file.
     ~OutputFile();
 
 private:
     OutputFile(const FileLayer& files, int fd, std::string final_path, std::string temporary_path);
+    bool flush();
+    void discard();
 
     const FileLayer* files_;
     int fd_;

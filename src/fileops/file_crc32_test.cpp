@@ -1,0 +1,121 @@
+#include "fileops/file_crc32.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "fileops/file_layer_testing.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The CRC-32 bit by bit, without a table, to check the table-driven one.
+std::uint32_t bitwise_crc32(const Bytes& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const std::uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+        }
+    }
+    return ~crc;
+}
+
+class FileCrc32Test : public ::testing::Test {
+protected:
+    std::uint32_t crc_of(const Bytes& content)
+    {
+        write_whole_file(folder / "file", content);
+        return file_crc32((folder / "file").c_str(), captured.console());
+    }
+    ScratchFolder folder;
+    CapturedConsole captured;
+};
+
+TEST_F(FileCrc32Test, KnownValues)
+{
+    struct Case {
+        Bytes content;
+        std::uint32_t crc;
+    };
+    const Case cases[] = {
+        {{}, 0x00000000},
+        {bytes_of("123456789"), 0xCBF43926},
+        {bytes_of("The quick brown fox jumps over the lazy dog"), 0x414FA339},
+        {Bytes{0x00}, 0xD202EF8D},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.content.begin(), c.content.end()));
+        EXPECT_EQ(crc_of(c.content), c.crc);
+    }
+    EXPECT_EQ(captured.text(), "");
+}
+
+TEST_F(FileCrc32Test, EveryByteIsData)
+{
+    const Bytes with_controls = bytes_of("line\r\nnext\x1a" "after the end-of-file mark\n\x1a\x1a");
+    const Bytes cut_at_mark = bytes_of("line\r\nnext\x1a");
+    EXPECT_EQ(crc_of(with_controls), bitwise_crc32(with_controls));
+    EXPECT_NE(crc_of(with_controls), crc_of(cut_at_mark));
+}
+
+TEST_F(FileCrc32Test, LargeFilesAreReadToTheirEnd)
+{
+    for (const std::size_t size : {65535u, 65536u, 65537u, 1000003u}) {
+        SCOPED_TRACE(size);
+        const Bytes content = pattern_bytes(size, 5);
+        EXPECT_EQ(crc_of(content), bitwise_crc32(content));
+    }
+}
+
+TEST_F(FileCrc32Test, AFileThatCannotBeOpenedGivesOneAndTheMessage)
+{
+    std::filesystem::create_directory(folder / "sub");
+    for (const std::string& path : {folder / "missing", std::string(), folder / "sub"}) {
+        SCOPED_TRACE(path);
+        CapturedConsole german(german_text);
+        EXPECT_EQ(file_crc32(path.c_str(), german.console()), 1u);
+        EXPECT_EQ(german.text(), german.line(Message::crc_file_not_opened));
+    }
+}
+
+ssize_t failing_read(int, void*, std::size_t)
+{
+    errno = EIO;
+    return -1;
+}
+
+TEST_F(FileCrc32Test, AReadErrorGivesOneAndTheMessageNotAPartialCrc)
+{
+    write_whole_file(folder / "file", pattern_bytes(1000));
+    FileLayer failing = system_file_layer();
+    failing.read = failing_read;
+    EXPECT_EQ(file_crc32((folder / "file").c_str(), captured.console(), failing), 1u);
+    EXPECT_EQ(captured.text(), captured.line(Message::crc_file_not_opened));
+}
+
+TEST_F(FileCrc32Test, LeavesAnotherStreamOnTheSameFileAlone)
+{
+    const Bytes content = pattern_bytes(200000, 1);
+    write_whole_file(folder / "file", content);
+    auto held = InputFile::open(system_file_layer(), (folder / "file").c_str());
+    ASSERT_TRUE(held);
+    Bytes first(1000);
+    ASSERT_EQ(held->read(first), 1000u);
+    EXPECT_EQ(file_crc32((folder / "file").c_str(), captured.console()), bitwise_crc32(content));
+    Bytes rest(content.size());
+    EXPECT_EQ(held->read(rest), content.size() - 1000);
+    EXPECT_TRUE(std::equal(rest.begin(), rest.begin() + 1000, content.begin() + 1000));
+    EXPECT_EQ(read_whole_file(folder / "file"), content);
+}
+
+}  // namespace

@@ -1,0 +1,516 @@
+#include "fileops/file_layer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "fileops/file_layer_testing.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the faulty layer below does wrong; reset before every test.
+struct Faults {
+    std::size_t write_budget;  // bytes accepted before every write fails
+    std::size_t largest_write; // a write call takes at most this many bytes
+    std::size_t read_budget;   // bytes delivered before every read fails
+    bool close_fails;
+    bool rename_fails;
+    bool lseek_fails;
+    int existing_open_errno;   // nonzero: opening without O_CREAT fails so
+    int creating_open_errno;   // nonzero: opening with O_CREAT fails so
+};
+Faults faults;
+
+void reset_faults()
+{
+    constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
+    faults = Faults{unlimited, unlimited, unlimited, false, false, false, 0, 0};
+}
+
+int faulty_open(const char* path, int flags, mode_t mode)
+{
+    const int error = (flags & O_CREAT) ? faults.creating_open_errno : faults.existing_open_errno;
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return system_file_layer().open(path, flags, mode);
+}
+
+ssize_t faulty_read(int fd, void* buffer, std::size_t count)
+{
+    if (faults.read_budget == 0) {
+        errno = EIO;
+        return -1;
+    }
+    const ssize_t got = ::read(fd, buffer, std::min(count, faults.read_budget));
+    if (got > 0) {
+        faults.read_budget -= static_cast<std::size_t>(got);
+    }
+    return got;
+}
+
+// Like a full disk: a short write up to the budget, then ENOSPC.
+ssize_t faulty_write(int fd, const void* buffer, std::size_t count)
+{
+    if (faults.write_budget == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    count = std::min({count, faults.write_budget, faults.largest_write});
+    const ssize_t written = ::write(fd, buffer, count);
+    if (written > 0) {
+        faults.write_budget -= static_cast<std::size_t>(written);
+    }
+    return written;
+}
+
+off_t faulty_lseek(int fd, off_t offset, int whence)
+{
+    if (faults.lseek_fails) {
+        errno = ESPIPE;
+        return -1;
+    }
+    return ::lseek(fd, offset, whence);
+}
+
+int faulty_close(int fd)
+{
+    const int result = ::close(fd);  // the descriptor is gone either way, as on Linux
+    if (faults.close_fails) {
+        errno = EIO;
+        return -1;
+    }
+    return result;
+}
+
+int faulty_rename(const char* from, const char* to)
+{
+    if (faults.rename_fails) {
+        errno = EXDEV;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
+const FileLayer faulty_layer{faulty_open,  faulty_read,  faulty_write,  faulty_lseek,
+                             system_file_layer().fstat, faulty_close, faulty_rename,
+                             system_file_layer().unlink};
+
+using Bytes = std::vector<std::uint8_t>;
+
+class FileLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset_faults(); }
+    ScratchFolder folder;
+};
+
+// Writes `bytes` to `target` through `layer` and commits; the create must succeed.
+bool write_and_commit(const FileLayer& layer, const std::string& target, const Bytes& bytes)
+{
+    std::optional<OutputFile> out = OutputFile::create(layer, target.c_str());
+    if (!out) {
+        ADD_FAILURE() << "create refused " << target;
+        return false;
+    }
+    out->write(bytes);
+    return out->commit();
+}
+
+// ---- InputFile ---------------------------------------------------------------
+
+TEST_F(FileLayerTest, ReadsAWholeFileWhateverTheRequestSize)
+{
+    const Bytes content = pattern_bytes(200000);
+    write_whole_file(folder / "in", content);
+    for (std::size_t chunk : {1u, 1000u, 65536u, 65537u, 300000u}) {
+        SCOPED_TRACE(chunk);
+        auto in = InputFile::open(system_file_layer(), (folder / "in").c_str());
+        ASSERT_TRUE(in);
+        Bytes got;
+        Bytes buffer(chunk);
+        std::size_t count;
+        while ((count = in->read(buffer)) > 0) {
+            got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
+        }
+        EXPECT_EQ(got, content);
+        EXPECT_FALSE(in->failed());
+        EXPECT_EQ(in->read(buffer), 0u);
+    }
+}
+
+TEST_F(FileLayerTest, OpensOnlyExistingFilesThatHoldBytes)
+{
+    fs::create_directory(folder / "sub");
+    for (const std::string& path : {std::string(), folder / "missing", folder / "sub"}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(InputFile::open(system_file_layer(), path.c_str()));
+        EXPECT_FALSE(InputFile::open(system_file_layer(), path.c_str(), InputFile::Access::read_write));
+    }
+    EXPECT_FALSE(fs::exists(folder / "missing"));  // read_write creates nothing
+}
+
+TEST_F(FileLayerTest, ReadWriteAccessNeitherTruncatesNorChanges)
+{
+    const Bytes content = pattern_bytes(5000);
+    write_whole_file(folder / "in", content);
+    {
+        auto in = InputFile::open(system_file_layer(), (folder / "in").c_str(), InputFile::Access::read_write);
+        ASSERT_TRUE(in);
+        Bytes buffer(6000);
+        EXPECT_EQ(in->read(buffer), 5000u);
+    }
+    EXPECT_EQ(read_whole_file(folder / "in"), content);
+}
+
+TEST_F(FileLayerTest, SeeksToAbsolutePositionsAndMeasuresRegularFiles)
+{
+    const Bytes content = pattern_bytes(200000);
+    write_whole_file(folder / "in", content);
+    auto in = InputFile::open(system_file_layer(), (folder / "in").c_str());
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->regular_size(), 200000u);
+    Bytes buffer(10);
+    in->read(buffer);  // fills the internal buffer, which the seek must drop
+    ASSERT_TRUE(in->seek(150000));
+    ASSERT_EQ(in->read(buffer), 10u);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), content.begin() + 150000));
+    ASSERT_TRUE(in->seek(3));
+    ASSERT_EQ(in->read(buffer), 10u);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), content.begin() + 3));
+    ASSERT_TRUE(in->seek(250000));  // past the end: nothing to read, no failure
+    EXPECT_EQ(in->read(buffer), 0u);
+    EXPECT_FALSE(in->failed());
+
+    auto device = InputFile::open(system_file_layer(), "/dev/null");
+    ASSERT_TRUE(device);
+    EXPECT_FALSE(device->regular_size());
+}
+
+TEST_F(FileLayerTest, AReadErrorIsToldApartFromTheEnd)
+{
+    write_whole_file(folder / "in", pattern_bytes(200000));
+    faults.read_budget = 70000;
+    auto in = InputFile::open(faulty_layer, (folder / "in").c_str());
+    ASSERT_TRUE(in);
+    Bytes buffer(200000);
+    EXPECT_EQ(in->read(buffer), 70000u);
+    EXPECT_TRUE(in->failed());
+    faults.read_budget = std::numeric_limits<std::size_t>::max();
+    EXPECT_EQ(in->read(buffer), 0u);  // stays failed
+}
+
+TEST_F(FileLayerTest, AFailedSeekIsAFailure)
+{
+    write_whole_file(folder / "in", pattern_bytes(100));
+    faults.lseek_fails = true;
+    auto in = InputFile::open(faulty_layer, (folder / "in").c_str());
+    ASSERT_TRUE(in);
+    EXPECT_FALSE(in->seek(10));
+    EXPECT_TRUE(in->failed());
+}
+
+TEST_F(FileLayerTest, IdentityNamesTheFileBehindAnyPath)
+{
+    write_whole_file(folder / "a", {1});
+    write_whole_file(folder / "b", {1});
+    fs::create_symlink("a", folder / "link");
+    const auto a = identity_of((folder / "a").c_str());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(identity_of((folder / "link").c_str()), a);
+    EXPECT_EQ(identity_of((folder / "./a").c_str()), a);
+    EXPECT_NE(identity_of((folder / "b").c_str()), a);
+    EXPECT_FALSE(identity_of((folder / "missing").c_str()));
+    auto in = InputFile::open(system_file_layer(), (folder / "link").c_str());
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->identity(), *a);
+}
+
+// ---- OutputFile: the normal paths ---------------------------------------------
+
+TEST_F(FileLayerTest, ANewFileAppearsOnlyAtCommitAndTheTemporaryNameIsHidden)
+{
+    const std::string target = folder / "key.bin";
+    const Bytes content = pattern_bytes(150000);
+    auto out = OutputFile::create(system_file_layer(), target.c_str());
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->write(content));
+    EXPECT_FALSE(fs::exists(target));
+    const std::set<std::string> during = folder.names();
+    ASSERT_EQ(during.size(), 1u);
+    const std::string temporary = *during.begin();
+    EXPECT_EQ(temporary.size(), std::string(".key.bin.").size() + 6);
+    EXPECT_EQ(temporary.rfind(".key.bin.", 0), 0u);
+    EXPECT_TRUE(out->commit());
+    EXPECT_EQ(folder.names(), std::set<std::string>{"key.bin"});
+    EXPECT_EQ(read_whole_file(target), content);
+    EXPECT_FALSE(out->write(content));  // a committed file takes no more bytes
+    EXPECT_FALSE(out->commit());
+    EXPECT_EQ(read_whole_file(target), content);
+}
+
+TEST_F(FileLayerTest, ReplacesAnExistingFileCompletely)
+{
+    const std::string target = folder / "out";
+    write_whole_file(target, pattern_bytes(100000, 1));
+    const Bytes shorter = pattern_bytes(3000, 2);
+    EXPECT_TRUE(write_and_commit(system_file_layer(), target, shorter));
+    EXPECT_EQ(read_whole_file(target), shorter);  // no bytes of the old file remain
+    EXPECT_TRUE(write_and_commit(system_file_layer(), target, {}));
+    EXPECT_EQ(fs::file_size(target), 0u);
+    EXPECT_EQ(folder.names(), std::set<std::string>{"out"});
+}
+
+TEST_F(FileLayerTest, NewFilesFollowTheUmaskReplacedFilesKeepTheirPermissions)
+{
+    const mode_t saved = ::umask(027);
+    const std::string fresh = folder / "fresh";
+    const std::string kept = folder / "kept";
+    write_whole_file(kept, {1, 2, 3});
+    ::chmod(kept.c_str(), 0704);
+    const bool fresh_written = write_and_commit(system_file_layer(), fresh, {4});
+    const bool kept_written = write_and_commit(system_file_layer(), kept, {5});
+    ::umask(saved);
+    ASSERT_TRUE(fresh_written);
+    ASSERT_TRUE(kept_written);
+    struct stat info;
+    ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0704u);
+    EXPECT_EQ(read_whole_file(kept), Bytes{5});
+}
+
+TEST_F(FileLayerTest, ARelativeTargetIsWrittenBesideItself)
+{
+    const fs::path saved = fs::current_path();
+    fs::current_path(folder.path());
+    const bool written = write_and_commit(system_file_layer(), "plain.txt", {7, 8});
+    fs::current_path(saved);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(read_whole_file(folder / "plain.txt"), (Bytes{7, 8}));
+    EXPECT_EQ(folder.names(), std::set<std::string>{"plain.txt"});
+}
+
+// ---- OutputFile: links and targets that are not regular files -------------------
+
+TEST_F(FileLayerTest, ALinkChainIsFollowedAndStays)
+{
+    fs::create_directory(folder / "sub");
+    write_whole_file(folder / "sub/real", pattern_bytes(500, 1));
+    fs::create_symlink("sub/real", folder / "second");
+    fs::create_symlink(folder / "second", folder / "first");  // absolute, to a relative one
+    const Bytes content = pattern_bytes(70000, 3);
+
+    auto out = OutputFile::create(system_file_layer(), (folder / "first").c_str());
+    ASSERT_TRUE(out);
+    out->write(content);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"first", "second", "sub"}));
+    // The temporary file lives beside the real file, not beside the link.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "sub"), fs::directory_iterator()), 2);
+    ASSERT_TRUE(out->commit());
+
+    EXPECT_TRUE(fs::is_symlink(folder / "first"));
+    EXPECT_TRUE(fs::is_symlink(folder / "second"));
+    EXPECT_EQ(fs::read_symlink(folder / "second"), "sub/real");
+    EXPECT_EQ(read_whole_file(folder / "sub/real"), content);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "sub"), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileLayerTest, ADanglingLinkNamesTheFileToMake)
+{
+    fs::create_symlink("made", folder / "link");
+    EXPECT_TRUE(write_and_commit(system_file_layer(), folder / "link", {1, 2, 3}));
+    EXPECT_TRUE(fs::is_symlink(folder / "link"));
+    EXPECT_EQ(read_whole_file(folder / "made"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"link", "made"}));
+}
+
+TEST_F(FileLayerTest, DevicesAreWrittenInPlaceAndAFullOneFails)
+{
+    fs::create_symlink("/dev/null", folder / "to-null");
+    EXPECT_TRUE(write_and_commit(system_file_layer(), "/dev/null", pattern_bytes(100000)));
+    EXPECT_TRUE(write_and_commit(system_file_layer(), folder / "to-null", pattern_bytes(10)));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_symlink(folder / "to-null"));
+
+    auto full = OutputFile::create(system_file_layer(), "/dev/full");
+    ASSERT_TRUE(full);
+    full->write(pattern_bytes(10));  // still in the buffer
+    EXPECT_FALSE(full->commit());
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_EQ(folder.names(), std::set<std::string>{"to-null"});
+}
+
+TEST_F(FileLayerTest, AFifoIsWrittenInPlace)
+{
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const Bytes content = pattern_bytes(200000);
+    Bytes received;
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        std::array<std::uint8_t, 4096> chunk;
+        ssize_t got;
+        while ((got = ::read(fd, chunk.data(), chunk.size())) > 0) {
+            received.insert(received.end(), chunk.begin(), chunk.begin() + got);
+        }
+        ::close(fd);
+    });
+    const bool written = write_and_commit(system_file_layer(), fifo, content);
+    reader.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(received, content);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(folder.names(), std::set<std::string>{"fifo"});
+}
+
+TEST_F(FileLayerTest, TargetsThatCannotBeOpenedForWritingAreRefused)
+{
+    fs::create_directory(folder / "sub");
+    write_whole_file(folder / "file", {9});
+    fs::create_symlink("loop-b", folder / "loop-a");
+    fs::create_symlink("loop-a", folder / "loop-b");
+    const std::set<std::string> before = folder.names();
+    for (const std::string& target : {std::string(), folder / "missing/x", folder / "sub", folder / "sub/",
+                                     folder / "new/", folder / "file/x", folder / "loop-a"}) {
+        SCOPED_TRACE(target);
+        EXPECT_FALSE(OutputFile::create(system_file_layer(), target.c_str()));
+    }
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_TRUE(fs::is_empty(folder / "sub"));
+    EXPECT_EQ(read_whole_file(folder / "file"), Bytes{9});
+}
+
+TEST_F(FileLayerTest, AnExistingFileThatRefusesWritingIsNotReplaced)
+{
+    const std::string target = folder / "locked";
+    write_whole_file(target, {1, 2});
+    faults.existing_open_errno = EACCES;
+    EXPECT_FALSE(OutputFile::create(faulty_layer, target.c_str()));
+    reset_faults();
+    faults.creating_open_errno = EMFILE;  // no descriptor left for the temporary file
+    EXPECT_FALSE(OutputFile::create(faulty_layer, target.c_str()));
+    EXPECT_FALSE(OutputFile::create(faulty_layer, (folder / "new").c_str()));
+    EXPECT_EQ(read_whole_file(target), (Bytes{1, 2}));
+    EXPECT_EQ(folder.names(), std::set<std::string>{"locked"});
+}
+
+// ---- OutputFile: failures leave everything as it was ----------------------------
+
+TEST_F(FileLayerTest, EveryFailureLeavesTheTargetAsItWas)
+{
+    struct Case {
+        const char* what;
+        std::size_t write_budget;
+        bool close_fails;
+        bool rename_fails;
+    };
+    constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
+    const Case cases[] = {
+        {"first write fails", 0, false, false},
+        {"short write, then a full disk", 1000, false, false},
+        {"full disk after one whole buffer", 65536, false, false},
+        {"full disk at the last byte", 199999, false, false},
+        {"close fails", unlimited, true, false},
+        {"rename fails", unlimited, false, true},
+    };
+    const Bytes old_content = pattern_bytes(300, 9);
+    const Bytes content = pattern_bytes(200000);
+    for (const Case& c : cases) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (existing ? ", existing target" : ", new target"));
+            const std::string target = folder / "target";
+            fs::remove(target);
+            if (existing) {
+                write_whole_file(target, old_content);
+            }
+            reset_faults();
+            faults.write_budget = c.write_budget;
+            faults.close_fails = c.close_fails;
+            faults.rename_fails = c.rename_fails;
+            EXPECT_FALSE(write_and_commit(faulty_layer, target, content));
+            if (existing) {
+                EXPECT_EQ(read_whole_file(target), old_content);
+                EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
+            } else {
+                EXPECT_TRUE(folder.names().empty());
+            }
+        }
+    }
+}
+
+TEST_F(FileLayerTest, WriteReportsTheFailureAndStopsWriting)
+{
+    faults.write_budget = 100;
+    auto out = OutputFile::create(faulty_layer, (folder / "target").c_str());
+    ASSERT_TRUE(out);
+    EXPECT_FALSE(out->write(pattern_bytes(70000)));
+    faults.write_budget = std::numeric_limits<std::size_t>::max();
+    EXPECT_FALSE(out->write(pattern_bytes(10)));  // no recovery once bytes were lost
+    EXPECT_FALSE(out->commit());
+    EXPECT_TRUE(folder.names().empty());
+}
+
+TEST_F(FileLayerTest, ShortWritesThatGoOnAreCompleted)
+{
+    faults.largest_write = 999;
+    const Bytes content = pattern_bytes(150000);
+    EXPECT_TRUE(write_and_commit(faulty_layer, folder / "target", content));
+    EXPECT_EQ(read_whole_file(folder / "target"), content);
+}
+
+TEST_F(FileLayerTest, AFileSizeLimitFailsTheWriteAndLeavesNothing)
+{
+    const std::string target = folder / "target";
+    write_whole_file(target, {1, 2, 3});
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 100000;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool written = write_and_commit(system_file_layer(), target, pattern_bytes(250000));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(read_whole_file(target), (Bytes{1, 2, 3}));
+    EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
+}
+
+TEST_F(FileLayerTest, DroppingAnUncommittedFileLeavesNoTrace)
+{
+    const std::string target = folder / "target";
+    write_whole_file(target, {4, 5});
+    {
+        auto out = OutputFile::create(system_file_layer(), target.c_str());
+        ASSERT_TRUE(out);
+        out->write(pattern_bytes(100000));
+        auto moved = std::move(out);  // the moved-from file must not remove the temporary file twice
+    }
+    {
+        auto out = OutputFile::create(system_file_layer(), (folder / "new").c_str());
+        ASSERT_TRUE(out);
+        out->write(pattern_bytes(10));
+    }
+    EXPECT_EQ(read_whole_file(target), (Bytes{4, 5}));
+    EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// Helpers for unit tests that work on real files: a fresh folder per test,
+// removed with everything in it afterwards, whole-file reads and writes, and
+// a console whose lines can be read back.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "driver/messages.h"
+
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvan-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a scratch folder");
+        }
+        path_ = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // The path of `name` inside the folder.
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& path() const { return path_; }
+
+    // The names of everything in the folder (hidden ones included).
+    std::set<std::string> names() const
+    {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+            found.insert(entry.path().filename().string());
+        }
+        return found;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::vector<std::uint8_t> read_whole_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+// `count` bytes that differ from their neighbours and repeat only every 251.
+inline std::vector<std::uint8_t> pattern_bytes(std::size_t count, std::uint8_t seed = 0)
+{
+    std::vector<std::uint8_t> bytes(count);
+    for (std::size_t n = 0; n < count; ++n) {
+        bytes[n] = static_cast<std::uint8_t>((n % 251) * 7 + seed);
+    }
+    return bytes;
+}
+
+// A console of the given edition that writes into a temporary file.
+class CapturedConsole {
+public:
+    explicit CapturedConsole(Catalogue catalogue = english_text) : stream_(std::tmpfile()), catalogue_(catalogue)
+    {
+        if (stream_ == nullptr) {
+            throw std::runtime_error("cannot make a temporary file for the console");
+        }
+    }
+    ~CapturedConsole() { std::fclose(stream_); }
+    CapturedConsole(const CapturedConsole&) = delete;
+    CapturedConsole& operator=(const CapturedConsole&) = delete;
+
+    Console console() const { return Console{stream_, catalogue_}; }
+
+    // Everything written so far.
+    std::string text() const
+    {
+        std::fflush(stream_);
+        const long end = std::ftell(stream_);
+        std::string all(static_cast<std::size_t>(end), '\0');
+        std::rewind(stream_);
+        const std::size_t got = std::fread(all.data(), 1, all.size(), stream_);
+        all.resize(got);
+        std::fseek(stream_, 0, SEEK_END);
+        return all;
+    }
+
+    // The text of `id` in this edition, as one printed line.
+    std::string line(Message id) const { return std::string(catalogue_(id)) + "\n"; }
+
+private:
+    std::FILE* stream_;
+    Catalogue catalogue_;
+};
