@@ -9,48 +9,33 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cipher/key_material.h"
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
 
-ScratchFolder::ScratchFolder()
+WorkFolder::WorkFolder() : previous_(std::filesystem::current_path())
 {
-    previous_ = std::filesystem::current_path().string();
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvan-crypt-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("no scratch folder");
-    }
-    path_ = pattern;
-    std::filesystem::current_path(path_);
+    std::filesystem::current_path(folder_.path());
 }
 
-ScratchFolder::~ScratchFolder()
+WorkFolder::~WorkFolder()
 {
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> ScratchFolder::entries() const
+std::vector<std::string> WorkFolder::entries() const
 {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    const auto names = folder_.names();
+    return {names.begin(), names.end()};
 }
 
 void write_bytes(const std::string& path, const Bytes& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + path);
-    }
+    write_whole_file(path, bytes);
 }
 
 std::optional<Bytes> read_bytes(const std::string& path)
@@ -68,7 +53,7 @@ bool file_exists(const std::string& path)
     return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
-Bytes pattern_bytes(std::size_t count, std::uint32_t seed)
+Bytes random_bytes(std::size_t count, std::uint32_t seed)
 {
     Bytes bytes(count);
     std::uint32_t state = seed * 2654435761U + 1;
@@ -93,22 +78,10 @@ std::uint32_t crc32_of(const Bytes& bytes)
     return crc ^ 0xFFFFFFFF;
 }
 
-CapturedConsole::CapturedConsole(Catalogue catalogue)
-    : console_{open_memstream(&text_, &size_), catalogue}
+std::vector<std::string> lines_of(const CapturedConsole& console)
 {
-}
-
-CapturedConsole::~CapturedConsole()
-{
-    std::fclose(console_.out);
-    free(text_);
-}
-
-std::vector<std::string> CapturedConsole::lines()
-{
-    std::fflush(console_.out);
     std::vector<std::string> result;
-    std::istringstream in(std::string(text_, size_));
+    std::istringstream in(console.text());
     for (std::string line; std::getline(in, line);) {
         result.push_back(line);
     }

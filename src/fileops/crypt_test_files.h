@@ -5,59 +5,47 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/messages.h"
+#include "fileops/file_layer.h"
+#include "fileops/file_layer_testing.h"
 #include "fileops/crypted_header.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A fresh folder that is the current folder while the object lives; removed
-// with everything in it afterwards.
-class ScratchFolder {
+// A scratch folder that is the current folder while the object lives.
+class WorkFolder {
 public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    WorkFolder();
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
 
-    const std::string& path() const { return path_; }
     // The names in the folder, sorted.
     std::vector<std::string> entries() const;
 
 private:
-    std::string path_;
-    std::string previous_;
+    std::filesystem::path previous_;
+    ScratchFolder folder_;
 };
 
 void write_bytes(const std::string& path, const Bytes& bytes);
+// The whole file, or nothing when there is none.
 std::optional<Bytes> read_bytes(const std::string& path);
 bool file_exists(const std::string& path);
 
-// `count` bytes that depend on `seed`, all byte values among them.
-Bytes pattern_bytes(std::size_t count, std::uint32_t seed);
+// `count` bytes of a pseudo-random run chosen by `seed`.
+Bytes random_bytes(std::size_t count, std::uint32_t seed);
 
 // The CRC-32 of `bytes`, bit by bit.
 std::uint32_t crc32_of(const Bytes& bytes);
 
-// A console whose lines the test can read.
-class CapturedConsole {
-public:
-    explicit CapturedConsole(Catalogue catalogue = english_text);
-    ~CapturedConsole();
-    CapturedConsole(const CapturedConsole&) = delete;
-    CapturedConsole& operator=(const CapturedConsole&) = delete;
-
-    const Console& console() const { return console_; }
-    std::vector<std::string> lines();
-
-private:
-    char* text_ = nullptr;
-    std::size_t size_ = 0;
-    Console console_;
-};
+// What the console has printed, line by line.
+std::vector<std::string> lines_of(const CapturedConsole& console);
 
 // The lines of `ids` in the English edition.
 std::vector<std::string> english_lines(std::initializer_list<Message> ids);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -32,16 +33,16 @@ std::vector<std::string> decrypt(const char* crypted_path, PlainPath& plain,
 {
     CapturedConsole out;
     decrypt_file(crypted_path, key_path, plain, out.console(), files);
-    return out.lines();
+    return lines_of(out);
 }
 
 TEST(DecryptFile, RestoresWhatEncryptionWrote)
 {
-    const Bytes key = pattern_bytes(40'000, 1);
+    const Bytes key = random_bytes(40'000, 1);
     for (const std::size_t size : {0, 1, 255, 256, 280, 281, 100'000}) {
         for (const bool name_given : {true, false}) {
-            ScratchFolder folder;
-            const Bytes plain = pattern_bytes(size, 2);
+            WorkFolder folder;
+            const Bytes plain = random_bytes(size, 2);
             write_bytes("LETTER.TXT", plain);
             write_bytes("KEY", key);
             CapturedConsole out;
@@ -61,8 +62,8 @@ TEST(DecryptFile, RestoresWhatEncryptionWrote)
 
 TEST(DecryptFile, OneByteFileNamedATxt)
 {
-    ScratchFolder folder;
-    const Bytes key = pattern_bytes(2000, 3);
+    WorkFolder folder;
+    const Bytes key = random_bytes(2000, 3);
     write_bytes("KEY", key);
     write_bytes("A.CRY", crypted_from_parts(key, make_header(1744, 624, "A.TXT", crc32_of({'A'})), {'A'}));
     const Bytes crypted = *read_bytes("A.CRY");
@@ -75,9 +76,9 @@ TEST(DecryptFile, OneByteFileNamedATxt)
 
 TEST(DecryptFile, KeyFileShortOfTheRequiredLength)
 {
-    ScratchFolder folder;
-    const Bytes key = pattern_bytes(2000, 4);
-    const Bytes plain = pattern_bytes(50, 5);
+    WorkFolder folder;
+    const Bytes key = random_bytes(2000, 4);
+    const Bytes plain = random_bytes(50, 5);
     write_bytes("C", crypted_from_parts(key, make_header(1744, 624, "X", crc32_of(plain)), plain));
     const Bytes crypted = *read_bytes("C");
     write_bytes("KEY", Bytes(key.begin(), key.end() - 1));
@@ -109,8 +110,8 @@ TEST(DecryptFile, RequiredLengthIsTheLargerOfTheTwoBlockEnds)
         {99'999'999, 12, "Error: The key file is short. It needs at least 100000255 bytes!"},
     };
     for (const Case& c : cases) {
-        ScratchFolder folder;
-        const Bytes key = pattern_bytes(3000, 6);
+        WorkFolder folder;
+        const Bytes key = random_bytes(3000, 6);
         write_bytes("KEY", key);
         write_bytes("C", crypted_from_parts(key, make_header(c.mix, c.wheel, "X", 0), {}));
         PlainPath target{};
@@ -121,12 +122,12 @@ TEST(DecryptFile, RequiredLengthIsTheLargerOfTheTwoBlockEnds)
 
 TEST(DecryptFile, NamesOf10And48To57CharactersAfterAShortWheelOffset)
 {
-    const Bytes key = pattern_bytes(3000, 7);
+    const Bytes key = random_bytes(3000, 7);
     for (const std::size_t length : {10, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57}) {
-        ScratchFolder folder;
+        WorkFolder folder;
         write_bytes("KEY", key);
         const std::string name(length, static_cast<char>('a' + length % 26));
-        const Bytes plain = pattern_bytes(length * 3, 8);
+        const Bytes plain = random_bytes(length * 3, 8);
         write_bytes("C", crypted_from_parts(key, make_header(1200, 7, name, crc32_of(plain)), plain));
         PlainPath target{};
         EXPECT_EQ(decrypt("C", target), ok_lines) << length;
@@ -148,28 +149,30 @@ TEST(DecryptFile, StoredNamesLandInTheCurrentFolder)
         {"/tmp/X.TXT", "X.TXT"},
         {"C:..X", "..X"},  // a name of its own, not ".."
     };
-    const Bytes key = pattern_bytes(3000, 9);
+    const Bytes key = random_bytes(3000, 9);
     for (const Case& c : cases) {
-        ScratchFolder folder;
+        WorkFolder folder;
         std::filesystem::create_directory("DATA");
         write_bytes("KEY", key);
-        const Bytes plain = pattern_bytes(20, 10);
+        const Bytes plain = random_bytes(20, 10);
         write_bytes("C", crypted_from_parts(key, make_header(0, 0, c.stored, crc32_of(plain)), plain));
         PlainPath target{};
         EXPECT_EQ(decrypt("C", target), ok_lines) << c.stored;
         EXPECT_STREQ(target.data(), c.landed);
         EXPECT_EQ(read_bytes(c.landed), plain) << c.stored;
-        EXPECT_EQ(folder.entries(), (Names{c.landed, "C", "DATA", "KEY"})) << c.stored;
+        Names expected{c.landed, "C", "DATA", "KEY"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(folder.entries(), expected) << c.stored;
     }
 }
 
 TEST(DecryptFile, StoredNamesThatNameNoFileOfTheFolderAreRefused)
 {
-    const Bytes key = pattern_bytes(3000, 11);
+    const Bytes key = random_bytes(3000, 11);
     const std::string with_zero("AB\0CD", 5);
     for (const std::string& stored : {std::string(""), std::string("DATA/"), std::string("."),
                                       std::string(".."), std::string("x\\.."), with_zero}) {
-        ScratchFolder folder;
+        WorkFolder folder;
         std::filesystem::create_directory("DATA");
         write_bytes("KEY", key);
         write_bytes("C", crypted_from_parts(key, make_header(0, 0, stored, 0), {1, 2, 3}));
@@ -183,8 +186,8 @@ TEST(DecryptFile, StoredNamesThatNameNoFileOfTheFolderAreRefused)
 
 TEST(DecryptFile, PlainFileThatCannotBeCreatedChangesNothing)
 {
-    ScratchFolder folder;
-    const Bytes key = pattern_bytes(3000, 12);
+    WorkFolder folder;
+    const Bytes key = random_bytes(3000, 12);
     write_bytes("KEY", key);
     write_bytes("C", crypted_from_parts(key, make_header(10, 20, "X", 0), {4, 5}));
     const Bytes crypted = *read_bytes("C");
@@ -199,8 +202,8 @@ TEST(DecryptFile, PlainFileThatCannotBeCreatedChangesNothing)
 
 TEST(DecryptFile, MissingFilesAreReported)
 {
-    ScratchFolder folder;
-    const Bytes key = pattern_bytes(3000, 13);
+    WorkFolder folder;
+    const Bytes key = random_bytes(3000, 13);
     write_bytes("KEY", key);
     write_bytes("C", crypted_from_parts(key, make_header(10, 20, "X", 0), {4, 5}));
     PlainPath target{};
@@ -216,10 +219,10 @@ TEST(DecryptFile, MissingFilesAreReported)
 // crypted file is never written, on any path.
 TEST(DecryptFile, OpensTheCryptedFileForWritingButNeverWritesIt)
 {
-    ScratchFolder folder;
-    const Bytes key = pattern_bytes(3000, 14);
+    WorkFolder folder;
+    const Bytes key = random_bytes(3000, 14);
     write_bytes("KEY", key);
-    const Bytes plain = pattern_bytes(1000, 15);
+    const Bytes plain = random_bytes(1000, 15);
     write_bytes("C", crypted_from_parts(key, make_header(100, 200, "X", crc32_of(plain)), plain));
 
     const FileLayer& read_only = faulty_file_layer();
@@ -238,8 +241,8 @@ TEST(DecryptFile, OpensTheCryptedFileForWritingButNeverWritesIt)
 
 TEST(DecryptFile, TruncatedHeaderNeverVerifies)
 {
-    ScratchFolder folder;
-    const Bytes key = pattern_bytes(3000, 16);
+    WorkFolder folder;
+    const Bytes key = random_bytes(3000, 16);
     write_bytes("KEY", key);
     // An empty file and a cut-off header of an empty plain file: both would
     // give an empty plain file, whose CRC-32 0 matches a missing field.
@@ -259,10 +262,10 @@ TEST(DecryptFile, TruncatedHeaderNeverVerifies)
 
 TEST(DecryptFile, WrongCrcKeepsThePlainFile)
 {
-    ScratchFolder folder;
-    const Bytes key = pattern_bytes(3000, 17);
+    WorkFolder folder;
+    const Bytes key = random_bytes(3000, 17);
     write_bytes("KEY", key);
-    const Bytes plain = pattern_bytes(5000, 18);
+    const Bytes plain = random_bytes(5000, 18);
     write_bytes("C", crypted_from_parts(key, make_header(300, 400, "X", crc32_of(plain) ^ 1), plain));
     PlainPath target{};
     EXPECT_EQ(decrypt("C", target), wrong_lines);
@@ -274,15 +277,15 @@ TEST(DecryptFile, WrongCrcKeepsThePlainFile)
 // the folder keep what they held besides at most the one plain file.
 TEST(DecryptFile, WrongKeyFileEndsCleanlyAndChangesNothing)
 {
-    const Bytes right = pattern_bytes(5000, 19);
-    const Bytes plain = pattern_bytes(700, 20);
+    const Bytes right = random_bytes(5000, 19);
+    const Bytes plain = random_bytes(700, 20);
     const std::string short_key = "Error: The key file is short.";
     int wrong_crc_runs = 0;
     for (std::uint32_t seed = 100; seed < 160; ++seed) {
-        ScratchFolder folder;
+        WorkFolder folder;
         write_bytes("C", crypted_from_parts(right, make_header(1000, 2000, "X", crc32_of(plain)), plain));
         const Bytes crypted = *read_bytes("C");
-        write_bytes("KEY", pattern_bytes(5000, seed));
+        write_bytes("KEY", random_bytes(5000, seed));
         const bool name_given = seed % 2 == 0;
         PlainPath target = plain_path_of(name_given ? "OUT" : "");
         const auto lines = decrypt("C", target);
@@ -305,7 +308,7 @@ TEST(DecryptFile, WrongKeyFileEndsCleanlyAndChangesNothing)
 
 TEST(DecryptFile, RefusesToWriteOverTheCryptedOrTheKeyFile)
 {
-    const Bytes key = pattern_bytes(3000, 21);
+    const Bytes key = random_bytes(3000, 21);
     struct Case {
         const char* plain_path;  // empty: the stored name
         const char* stored;
@@ -320,7 +323,7 @@ TEST(DecryptFile, RefusesToWriteOverTheCryptedOrTheKeyFile)
         {"", "KEY", "C"},
     };
     for (const Case& c : cases) {
-        ScratchFolder folder;
+        WorkFolder folder;
         write_bytes("KEY", key);
         write_bytes(c.crypted_path, crypted_from_parts(key, make_header(0, 0, c.stored, 0), {7}));
         std::filesystem::create_symlink("KEY", "LINK");
@@ -347,10 +350,10 @@ TEST(DecryptFile, ReadWriteAndCloseFailuresLeaveNoPlainFile)
         {"rename", &Faults::fail_rename, Message::plain_file_not_written},
         {"read", &Faults::fail_read, Message::crypted_file_not_read},
     };
-    const Bytes key = pattern_bytes(3000, 22);
-    const Bytes plain = pattern_bytes(150'000, 23);
+    const Bytes key = random_bytes(3000, 22);
+    const Bytes plain = random_bytes(150'000, 23);
     for (const Case& c : cases) {
-        ScratchFolder folder;
+        WorkFolder folder;
         write_bytes("KEY", key);
         write_bytes("C", crypted_from_parts(key, make_header(5, 6, "X", crc32_of(plain)), plain));
         const Bytes crypted = *read_bytes("C");
@@ -370,8 +373,8 @@ TEST(DecryptFile, ReadWriteAndCloseFailuresLeaveNoPlainFile)
 
 TEST(DecryptFile, KeyFileReadFailureIsReported)
 {
-    ScratchFolder folder;
-    const Bytes key = pattern_bytes(3000, 24);
+    WorkFolder folder;
+    const Bytes key = random_bytes(3000, 24);
     write_bytes("KEY", key);
     write_bytes("C", crypted_from_parts(key, make_header(5, 6, "X", 0), {1}));
     const FileLayer& files = faulty_file_layer();

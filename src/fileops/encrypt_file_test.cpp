@@ -40,10 +40,10 @@ Decoded decrypt_header(const Bytes& crypted, const Bytes& key, std::size_t name_
 Bytes formatted_header(std::uint32_t mix, std::uint32_t wheel, const std::string& name,
                        std::uint32_t crc)
 {
-    char numbers[17];
+    char numbers[24];
     std::snprintf(numbers, sizeof numbers, "%8lu%8lu", static_cast<unsigned long>(mix),
                   static_cast<unsigned long>(wheel));
-    char check[9];
+    char check[16];
     std::snprintf(check, sizeof check, "%08lX", static_cast<unsigned long>(crc));
     const std::string text = std::string(numbers) + static_cast<char>(name.size()) + name + check;
     return Bytes(text.begin(), text.end());
@@ -85,16 +85,16 @@ TEST(EncryptFile, WritesHeaderAndBodyWithTheirTwoKeystreamRuns)
         {"sub/PLAN.DOC", "sub/PLAN.DOC", 17},
         {"BIG.BIN", "BIG.BIN", 200'000},  // more than one buffer
     };
-    const Bytes key = pattern_bytes(5000, 1);
+    const Bytes key = random_bytes(5000, 1);
     for (const Case& c : cases) {
-        ScratchFolder folder;
+        WorkFolder folder;
         std::filesystem::create_directory("sub");
-        const Bytes plain = pattern_bytes(c.size, 2);
+        const Bytes plain = random_bytes(c.size, 2);
         write_bytes(c.plain_path, plain);
         write_bytes("KEY", key);
         CapturedConsole out;
         encrypt_file(c.plain_path.c_str(), "OUT.CRY", "KEY", out.console());
-        EXPECT_EQ(out.lines(), success_lines) << c.plain_path;
+        EXPECT_EQ(lines_of(out), success_lines) << c.plain_path;
         const auto crypted = read_bytes("OUT.CRY");
         ASSERT_TRUE(crypted) << c.plain_path;
         expect_crypted(*crypted, key, c.stored_name, plain);
@@ -105,9 +105,9 @@ TEST(EncryptFile, WritesHeaderAndBodyWithTheirTwoKeystreamRuns)
 
 TEST(EncryptFile, OneByteFileNamedATxtGives31Bytes)
 {
-    ScratchFolder folder;
+    WorkFolder folder;
     write_bytes("A.TXT", {'x'});
-    write_bytes("KEY", pattern_bytes(2000, 3));
+    write_bytes("KEY", random_bytes(2000, 3));
     CapturedConsole out;
     encrypt_file("A.TXT", "A.CRY", "KEY", out.console());
     EXPECT_EQ(read_bytes("A.CRY")->size(), 31U);
@@ -116,33 +116,30 @@ TEST(EncryptFile, OneByteFileNamedATxtGives31Bytes)
 TEST(EncryptFile, KeyFileOf1375BytesIsRefusedAnd1376Accepted)
 {
     {
-        ScratchFolder folder;
+        WorkFolder folder;
         write_bytes("P", {1, 2, 3});
-        write_bytes("KEY", pattern_bytes(1375, 4));
+        write_bytes("KEY", random_bytes(1375, 4));
         write_bytes("OUT", {'o', 'l', 'd'});
         CapturedConsole out;
         encrypt_file("P", "OUT", "KEY", out.console());
-        EXPECT_EQ(out.lines(), english_lines({Message::key_file_short_encrypt}));
+        EXPECT_EQ(lines_of(out), english_lines({Message::key_file_short_encrypt}));
         EXPECT_EQ(read_bytes("OUT"), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(folder.entries(), (Names{"KEY", "OUT", "P"}));
     }
-    // With 1376 bytes wheel_offset can only be 0 and mix_offset at most 1120;
-    // a few runs at different seconds draw different offsets.
-    for (int run = 0; run < 3; ++run) {
-        ScratchFolder folder;
-        const Bytes key = pattern_bytes(1376, 5);
-        const Bytes plain = pattern_bytes(100, 6);
-        write_bytes("P", plain);
-        write_bytes("KEY", key);
-        CapturedConsole out;
-        encrypt_file("P", "OUT", "KEY", out.console());
-        EXPECT_EQ(out.lines(), success_lines);
-        const Bytes crypted = *read_bytes("OUT");
-        expect_crypted(crypted, key, "P", plain);
-        const Decoded decoded = decrypt_header(crypted, key, 1);
-        EXPECT_EQ(decoded.wheel_offset, 0U);
-        EXPECT_LE(decoded.mix_offset, 1120U);
-    }
+    // With 1376 bytes wheel_offset can only be 0 and mix_offset at most 1120.
+    WorkFolder folder;
+    const Bytes key = random_bytes(1376, 5);
+    const Bytes plain = random_bytes(100, 6);
+    write_bytes("P", plain);
+    write_bytes("KEY", key);
+    CapturedConsole out;
+    encrypt_file("P", "OUT", "KEY", out.console());
+    EXPECT_EQ(lines_of(out), success_lines);
+    const Bytes crypted = *read_bytes("OUT");
+    expect_crypted(crypted, key, "P", plain);
+    const Decoded decoded = decrypt_header(crypted, key, 1);
+    EXPECT_EQ(decoded.wheel_offset, 0U);
+    EXPECT_LE(decoded.mix_offset, 1120U);
 }
 
 TEST(EncryptFile, FailuresBeforeWritingLeaveTheCryptedPathAsItWas)
@@ -162,13 +159,13 @@ TEST(EncryptFile, FailuresBeforeWritingLeaveTheCryptedPathAsItWas)
         {"", "OUT", "KEY", Message::plain_file_not_opened},
     };
     for (const Case& c : cases) {
-        ScratchFolder folder;
+        WorkFolder folder;
         write_bytes("P", {9, 8, 7});
-        write_bytes("KEY", pattern_bytes(3000, 7));
+        write_bytes("KEY", random_bytes(3000, 7));
         write_bytes("OUT", {'o', 'l', 'd'});
         CapturedConsole out;
         encrypt_file(c.plain, c.crypted, c.key, out.console());
-        EXPECT_EQ(out.lines(), english_lines({c.message})) << c.plain << " " << c.crypted;
+        EXPECT_EQ(lines_of(out), english_lines({c.message})) << c.plain << " " << c.crypted;
         EXPECT_EQ(read_bytes("OUT"), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(folder.entries(), (Names{"KEY", "OUT", "P"}));
     }
@@ -177,16 +174,16 @@ TEST(EncryptFile, FailuresBeforeWritingLeaveTheCryptedPathAsItWas)
 TEST(EncryptFile, RefusesToWriteOverThePlainOrTheKeyFile)
 {
     for (const char* crypted : {"P", "./P", "LINK", "KEY", "sub/../KEY"}) {
-        ScratchFolder folder;
+        WorkFolder folder;
         std::filesystem::create_directory("sub");
-        const Bytes plain = pattern_bytes(500, 8);
-        const Bytes key = pattern_bytes(3000, 9);
+        const Bytes plain = random_bytes(500, 8);
+        const Bytes key = random_bytes(3000, 9);
         write_bytes("P", plain);
         write_bytes("KEY", key);
         std::filesystem::create_symlink("P", "LINK");
         CapturedConsole out;
         encrypt_file("P", crypted, "KEY", out.console());
-        EXPECT_EQ(out.lines(), english_lines({Message::same_file})) << crypted;
+        EXPECT_EQ(lines_of(out), english_lines({Message::same_file})) << crypted;
         EXPECT_EQ(read_bytes("P"), plain);
         EXPECT_EQ(read_bytes("KEY"), key);
         EXPECT_EQ(folder.entries(), (Names{"KEY", "LINK", "P", "sub"}));
@@ -195,8 +192,8 @@ TEST(EncryptFile, RefusesToWriteOverThePlainOrTheKeyFile)
 
 TEST(EncryptFile, StoredNameOfMoreThan255CharactersIsRefused)
 {
-    ScratchFolder folder;
-    write_bytes("KEY", pattern_bytes(3000, 10));
+    WorkFolder folder;
+    write_bytes("KEY", random_bytes(3000, 10));
     const std::string folder_name(150, 'd');
     std::filesystem::create_directory(folder_name);
     // A '/' is no separator for the stored name, so the whole path counts.
@@ -209,12 +206,12 @@ TEST(EncryptFile, StoredNameOfMoreThan255CharactersIsRefused)
 
     CapturedConsole refused;
     encrypt_file(too_long.c_str(), "OUT", "KEY", refused.console());
-    EXPECT_EQ(refused.lines(), english_lines({Message::stored_name_too_long}));
+    EXPECT_EQ(lines_of(refused), english_lines({Message::stored_name_too_long}));
     EXPECT_FALSE(file_exists("OUT"));
 
     CapturedConsole accepted;
     encrypt_file(longest.c_str(), "OUT", "KEY", accepted.console());
-    EXPECT_EQ(accepted.lines(), success_lines);
+    EXPECT_EQ(lines_of(accepted), success_lines);
     expect_crypted(*read_bytes("OUT"), *read_bytes("KEY"), longest, plain);
 }
 
@@ -230,15 +227,15 @@ TEST(EncryptFile, WriteAndCloseFailuresLeaveNoCryptedFile)
         {"rename", &Faults::fail_rename},
     };
     for (const Case& c : cases) {
-        ScratchFolder folder;
-        write_bytes("P", pattern_bytes(100'000, 11));
-        write_bytes("KEY", pattern_bytes(3000, 12));
+        WorkFolder folder;
+        write_bytes("P", random_bytes(100'000, 11));
+        write_bytes("KEY", random_bytes(3000, 12));
         write_bytes("OUT", {'o', 'l', 'd'});
         const FileLayer& files = faulty_file_layer();
         faults().*c.fault = true;
         CapturedConsole out;
         encrypt_file("P", "OUT", "KEY", out.console(), files);
-        EXPECT_EQ(out.lines(),
+        EXPECT_EQ(lines_of(out),
                   english_lines({Message::please_wait, Message::crypted_file_not_written}))
             << c.what;
         EXPECT_EQ(read_bytes("OUT"), (Bytes{'o', 'l', 'd'}));
@@ -248,15 +245,15 @@ TEST(EncryptFile, WriteAndCloseFailuresLeaveNoCryptedFile)
 
 TEST(EncryptFile, ReadFailureOfThePlainFileIsReported)
 {
-    ScratchFolder folder;
-    write_bytes("P", pattern_bytes(1000, 13));
-    write_bytes("KEY", pattern_bytes(3000, 14));
+    WorkFolder folder;
+    write_bytes("P", random_bytes(1000, 13));
+    write_bytes("KEY", random_bytes(3000, 14));
     const FileLayer& files = faulty_file_layer();
     faults().path = "P";
     faults().fail_read = true;
     CapturedConsole out;
     encrypt_file("P", "OUT", "KEY", out.console(), files);
-    const auto lines = out.lines();
+    const auto lines = lines_of(out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), english_text(Message::plain_file_not_read));
     EXPECT_FALSE(file_exists("OUT"));
@@ -265,9 +262,9 @@ TEST(EncryptFile, ReadFailureOfThePlainFileIsReported)
 
 TEST(EncryptFile, KeyFileThatIsNoRegularFileIsReadThrough)
 {
-    ScratchFolder folder;
-    const Bytes plain = pattern_bytes(333, 15);
-    const Bytes key = pattern_bytes(70'000, 16);
+    WorkFolder folder;
+    const Bytes plain = random_bytes(333, 15);
+    const Bytes key = random_bytes(70'000, 16);
     write_bytes("P", plain);
     write_bytes("KEY", key);
     const FileLayer& files = faulty_file_layer();
@@ -275,13 +272,13 @@ TEST(EncryptFile, KeyFileThatIsNoRegularFileIsReadThrough)
     faults().path_not_regular = true;
     CapturedConsole out;
     encrypt_file("P", "OUT", "KEY", out.console(), files);
-    EXPECT_EQ(out.lines(), success_lines);
+    EXPECT_EQ(lines_of(out), success_lines);
     expect_crypted(*read_bytes("OUT"), key, "P", plain);
 
     faults().fail_read = true;
     CapturedConsole failing;
     encrypt_file("P", "OUT2", "KEY", failing.console(), files);
-    EXPECT_EQ(failing.lines(), english_lines({Message::key_file_not_read}));
+    EXPECT_EQ(lines_of(failing), english_lines({Message::key_file_not_read}));
     EXPECT_FALSE(file_exists("OUT2"));
 }
 

@@ -11,9 +11,9 @@ namespace {
 
 TEST(KeyFileLength, IsTheFileSizeForRegularAndReadThroughForOtherFiles)
 {
-    ScratchFolder folder;
+    WorkFolder folder;
     for (const std::size_t size : {std::size_t{0}, std::size_t{1375}, std::size_t{200'001}}) {
-        write_bytes("KEY", pattern_bytes(size, 1));
+        write_bytes("KEY", random_bytes(size, 1));
         for (const bool not_regular : {false, true}) {
             const FileLayer& files = faulty_file_layer();
             faults().path = "KEY";
@@ -30,8 +30,8 @@ TEST(KeyFileLength, IsTheFileSizeForRegularAndReadThroughForOtherFiles)
 
 TEST(KeyFileLength, ReadFailureGivesNothing)
 {
-    ScratchFolder folder;
-    write_bytes("KEY", pattern_bytes(5000, 2));
+    WorkFolder folder;
+    write_bytes("KEY", random_bytes(5000, 2));
     const FileLayer& files = faulty_file_layer();
     faults().path = "KEY";
     faults().path_not_regular = true;
@@ -43,8 +43,8 @@ TEST(KeyFileLength, ReadFailureGivesNothing)
 
 TEST(ReadKeyBlock, BytesPastTheEndReadAsFF)
 {
-    ScratchFolder folder;
-    const Bytes key_bytes = pattern_bytes(300, 3);
+    WorkFolder folder;
+    const Bytes key_bytes = random_bytes(300, 3);
     write_bytes("KEY", key_bytes);
     auto key = InputFile::open(system_file_layer(), "KEY");
     ASSERT_TRUE(key);
@@ -64,8 +64,8 @@ TEST(ReadKeyBlock, BytesPastTheEndReadAsFF)
 
 TEST(LoadKeyMaterial, InitialisesTheCipherFromTheTwoBlocks)
 {
-    ScratchFolder folder;
-    const Bytes key_bytes = pattern_bytes(4000, 4);
+    WorkFolder folder;
+    const Bytes key_bytes = random_bytes(4000, 4);
     write_bytes("KEY", key_bytes);
     auto key = InputFile::open(system_file_layer(), "KEY");
     ASSERT_TRUE(key);
