@@ -81,8 +81,7 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
         return;
     }
 
-    if (name_from_header &&
-        !usable_plain_name(last_name_part(stored_name_of(header)))) {
+    if (name_from_header && !usable_plain_name(last_name_part(stored_name_of(header)))) {
         say(console, Message::plain_file_not_opened);
         return;
     }
@@ -136,6 +135,7 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
     // A crypted file cut short inside its header carries no CRC to check
     // against: an empty plain file would otherwise match the zero read from
     // the missing field.
-    const bool verified = header_complete && file_crc32(plain_path.data(), console, files) == header.plain_crc;
+    const bool verified =
+        header_complete && file_crc32(plain_path.data(), console, files) == header.plain_crc;
     say(console, verified ? Message::crc_ok : Message::crc_wrong);
 }
