@@ -1,11 +1,13 @@
 // The entry point of one edition; ORVAN_EDITION_TEXT names its catalogue.
+#include <cstddef>
 #include <cstdio>
+#include <span>
 
+#include "driver/driver.h"
 #include "driver/messages.h"
 
-int main()
+int main(int argc, char** argv)
 {
     const Console console{stdout, ORVAN_EDITION_TEXT};
-    say(console, Message::usage_title);
-    return 11;
+    return run_driver(std::span<const char* const>(argv, static_cast<std::size_t>(argc)), console);
 }

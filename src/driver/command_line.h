@@ -1,0 +1,17 @@
+// The command-line scan.
+#pragma once
+
+#include <span>
+
+#include "driver/overlong_values.h"
+#include "driver/run_parameters.h"
+
+// Takes the switches from `arguments` (the program's own name not among
+// them) into `parameters`, the last switch of each kind winning. A value
+// switch takes the next argument whatever it looks like; as the last argument
+// it takes nothing and ends the scan. An unrecognised argument sets the status
+// to 11 and the scan goes on. A value too long for its field leaves the field
+// empty and is marked in `overlong`; a later value that fits clears the mark.
+// Prints nothing.
+void scan_command_line(std::span<const char* const> arguments, RunParameters& parameters,
+                       OverlongValues& overlong);

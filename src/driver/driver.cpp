@@ -1,0 +1,78 @@
+#include "driver/driver.h"
+
+#include <optional>
+
+#include "driver/command_line.h"
+#include "driver/echo.h"
+#include "driver/overlong_values.h"
+#include "driver/parameter_file.h"
+#include "driver/run_parameters.h"
+#include "driver/usage_screen.h"
+#include "fileops/decrypt_file.h"
+#include "fileops/encrypt_file.h"
+#include "fileops/make_key_file.h"
+
+namespace {
+
+void start_working_mode(RunParameters& parameters, const Console& console, const FileLayer& files)
+{
+    switch (parameters.mode) {
+    case MODE_ENCRYPT:
+        encrypt_file(parameters.plain_file.data(), parameters.crypted_file.data(), parameters.key_file.data(),
+                     console, files);
+        break;
+    case MODE_DECRYPT:
+        decrypt_file(parameters.crypted_file.data(), parameters.key_file.data(), parameters.plain_file, console,
+                     files);
+        break;
+    case MODE_MAKE_KEY_FILE:
+        make_key_file(parameters.authentication.data(), parameters.key_file.data(), parameters.requested_length,
+                      console, files);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+int run_driver(std::span<const char* const> args, const Console& console, const FileLayer& files)
+{
+    RunParameters parameters;
+    if (args.size() <= 1) {
+        show_usage_screen(console);
+        return STATUS_USAGE_OR_REFUSED;
+    }
+
+    OverlongValues overlong;
+    scan_command_line(args.subspan(1), parameters, overlong);
+
+    // A parameter file's name that did not fit cannot be opened as the file
+    // meant, so the run is refused before any file is opened.
+    if (overlong.contains(ValueField::parameter_file)) {
+        report_overlong(overlong, console);
+        return STATUS_USAGE_OR_REFUSED;
+    }
+
+    {
+        std::optional<InputFile> parameter_file = InputFile::open(files, parameters.parameter_file.data());
+        if (!parameter_file) {
+            say(console, Message::parameter_file_not_opened);
+            return STATUS_NO_PARAMETER_FILE;
+        }
+        read_parameter_file(*parameter_file, parameters, overlong);
+    }
+
+    if (overlong.any()) {
+        report_overlong(overlong, console);
+        return STATUS_USAGE_OR_REFUSED;
+    }
+
+    if (parameters.mode == MODE_NONE) {
+        say(console, Message::mode_missing);
+        return STATUS_USAGE_OR_REFUSED;
+    }
+    echo_parameters(parameters, console);
+    start_working_mode(parameters, console, files);
+    return parameters.status;
+}

@@ -1,0 +1,124 @@
+#include "driver/parameter_file.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "driver/read_number.h"
+#include "driver/selector.h"
+#include "driver/text_field.h"
+
+namespace {
+
+constexpr std::uint8_t CTRL_Z = 26;
+
+using LineBuffer = std::array<char, 256>;
+
+// One read of a line into `line`, zero-terminated. Nothing at the end of the
+// file; nothing also when a read fails, so a line cut short by the failure is
+// dropped rather than taken as a shorter value.
+std::optional<std::size_t> read_line(InputFile& file, LineBuffer& line)
+{
+    std::size_t count = 0;
+    while (count < LINE_READ_MOST_BYTES) {
+        std::uint8_t byte = 0;
+        if (file.read(std::span(&byte, 1)) == 0) {
+            if (file.failed() || count == 0) {
+                return std::nullopt;
+            }
+            break;
+        }
+        line[count++] = static_cast<char>(byte);
+        if (byte == '\n') {
+            break;
+        }
+    }
+    line[count] = '\0';
+    return count;
+}
+
+template <std::size_t N>
+void fill_text(std::array<char, N>& field, ValueField which, std::string_view value, OverlongValues& overlong)
+{
+    if (!is_empty(field) || overlong.contains(which) || value.empty()) {
+        return;
+    }
+    if (!store_text(field, value)) {
+        overlong.mark(which, true);
+    }
+}
+
+void fill_length(std::string_view value, RunParameters& parameters, OverlongValues& overlong)
+{
+    if (parameters.requested_length != 0 || overlong.contains(ValueField::length_text)) {
+        return;
+    }
+    if (value.size() > LENGTH_ENTRY_MOST_CHARACTERS) {
+        overlong.mark(ValueField::length_text, true);
+        return;
+    }
+    // The view ends at the line's terminating zero, so it reads as a C string.
+    parameters.requested_length = read_number(value.data());
+}
+
+void fill_mode(std::uint8_t mode, RunParameters& parameters)
+{
+    if (parameters.mode == MODE_NONE) {
+        parameters.mode = mode;
+        parameters.status = STATUS_RAN;
+    }
+}
+
+// `text` is the line without its line end.
+void apply_entry(const char* text, RunParameters& parameters, OverlongValues& overlong)
+{
+    const std::size_t length = std::strlen(text);
+    const std::string_view value = length > 3 ? std::string_view(text + 3) : std::string_view();
+    switch (selector_of(text)) {
+    case 'a':
+        fill_text(parameters.authentication, ValueField::authentication, value, overlong);
+        break;
+    case 'c':
+        fill_text(parameters.crypted_file, ValueField::crypted_file, value, overlong);
+        break;
+    case 'f':
+        fill_text(parameters.plain_file, ValueField::plain_file, value, overlong);
+        break;
+    case 'k':
+        fill_text(parameters.key_file, ValueField::key_file, value, overlong);
+        break;
+    case 'l':
+        fill_length(value, parameters, overlong);
+        break;
+    case 'e':
+        fill_mode(MODE_ENCRYPT, parameters);
+        break;
+    case 'd':
+        fill_mode(MODE_DECRYPT, parameters);
+        break;
+    case 'm':
+        fill_mode(MODE_MAKE_KEY_FILE, parameters);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void read_parameter_file(InputFile& file, RunParameters& parameters, OverlongValues& overlong)
+{
+    LineBuffer line;
+    while (const std::optional<std::size_t> count = read_line(file, line)) {
+        if (std::memchr(line.data(), CTRL_Z, *count) != nullptr) {
+            continue;
+        }
+        // The text ends at the first carriage return or line feed, or at a
+        // zero byte, which no text field can hold.
+        line[std::strcspn(line.data(), "\r\n")] = '\0';
+        apply_entry(line.data(), parameters, overlong);
+    }
+}

@@ -1,0 +1,24 @@
+// Reading the parameter file: entries that fill what the command line left
+// empty.
+#pragma once
+
+#include <cstddef>
+
+#include "driver/overlong_values.h"
+#include "driver/run_parameters.h"
+#include "fileops/file_layer.h"
+
+// One read takes the bytes up to and including the next line feed, but no
+// more than this; the rest of a longer line is read as a line of its own.
+inline constexpr std::size_t LINE_READ_MOST_BYTES = 254;
+
+// The most characters of the value of an `l` entry.
+inline constexpr std::size_t LENGTH_ENTRY_MOST_CHARACTERS = 19;
+
+// Reads `file` to its end, or to its first failed read, and lets each line's
+// entry fill its field while that field is empty, so the first entry of each
+// kind wins. A mode entry that takes effect sets the status to 12. A line
+// holding Ctrl-Z anywhere, and any line naming no entry, is ignored. A value
+// too long for the field it would fill is marked in `overlong` and the field
+// stays empty. Prints nothing.
+void read_parameter_file(InputFile& file, RunParameters& parameters, OverlongValues& overlong);

@@ -1,0 +1,6 @@
+// The selector of a command-line argument or a parameter-file line.
+#pragma once
+
+// The second character of `text`; '\0' when it has fewer than two. The first
+// character is never examined, so "-e", "/e" and "xe" select alike.
+inline char selector_of(const char* text) { return text[0] == '\0' ? '\0' : text[1]; }
