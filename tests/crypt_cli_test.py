@@ -236,5 +236,5 @@ class CryptCli(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAMS["en"], PROGRAMS["de"] = sys.argv[1], sys.argv[2]
+    PROGRAMS["en"], PROGRAMS["de"] = (os.path.abspath(p) for p in sys.argv[1:3])
     unittest.main(argv=sys.argv[:1], verbosity=2)
