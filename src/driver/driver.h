@@ -7,6 +7,10 @@
 #include "fileops/file_layer.h"
 
 // Runs the program on `args` (its own name first) and returns the exit
-// status: 11, 12 or 14.
+// status: 14 when the parameter file is not named or cannot be opened; 11
+// for the usage screen (no arguments), a missing mode, a value too long for
+// its field (no working mode runs then), or an unrecognised argument that no
+// mode entry of the parameter file cleared; 12 for every other run, whatever
+// the working mode reported.
 int run_driver(std::span<const char* const> args, const Console& console,
                const FileLayer& files = system_file_layer());

@@ -76,7 +76,7 @@ void fill_mode(std::uint8_t mode, RunParameters& parameters)
 void apply_entry(const char* text, RunParameters& parameters, OverlongValues& overlong)
 {
     const std::size_t length = std::strlen(text);
-    const std::string_view value = length > 3 ? std::string_view(text + 3) : std::string_view();
+    const std::string_view value(text + (length > 3 ? 3 : length));
     switch (selector_of(text)) {
     case 'a':
         fill_text(parameters.authentication, ValueField::authentication, value, overlong);

@@ -1,0 +1,47 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "cipher/key_material.h"
+#include "cipher/key_schedule.h"
+#include "cipher/keystream.h"
+
+namespace {
+
+void fill_key(MixBlock& mix, WheelBlock& wheel)
+{
+    for (std::size_t n = 0; n < mix.size(); ++n) mix[n] = static_cast<std::uint8_t>(7 * n + 3);
+    for (std::size_t n = 0; n < wheel.size(); ++n) wheel[n] = static_cast<std::uint8_t>(7 * n + 3);
+}
+
+void BM_cipher_next_byte(benchmark::State& state)
+{
+    MixBlock mix;
+    WheelBlock wheel;
+    fill_key(mix, wheel);
+    cipher_init(mix, wheel);
+    constexpr int BYTES_PER_ITERATION = 4096;
+    for (auto _ : state) {
+        std::uint8_t sum = 0;
+        for (int n = 0; n < BYTES_PER_ITERATION; ++n) sum ^= cipher_next_byte();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * BYTES_PER_ITERATION);
+}
+BENCHMARK(BM_cipher_next_byte);
+
+void BM_cipher_init(benchmark::State& state)
+{
+    MixBlock mix;
+    WheelBlock wheel;
+    fill_key(mix, wheel);
+    for (auto _ : state) {
+        // Each call rewrites the wheel block, so every iteration sees new
+        // key material, as key-file generation does.
+        cipher_init(mix, wheel);
+        benchmark::DoNotOptimize(wheel.data());
+    }
+}
+BENCHMARK(BM_cipher_init);
+
+}  // namespace

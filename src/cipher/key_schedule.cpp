@@ -1,0 +1,104 @@
+#include "cipher/key_schedule.h"
+
+#include <utility>
+
+#include "cipher/cipher_state.h"
+#include "cipher/fixed_permutation.h"
+#include "cipher/key_schedule_steps.h"
+#include "cipher/keystream.h"
+#include "cipher/start_values.h"
+
+namespace {
+
+// Mixing leaves only bytes from here to 255 of the wheel block combined with
+// the mix block (see cipher_init).
+constexpr std::size_t MIXED_FROM = 96;
+
+constexpr std::size_t SEED_SPACING = 100;
+constexpr int WARM_UP_PASSES = 4;
+constexpr int WARM_UP_DISCARDED = 256;
+
+// 256 exchanges of the running index i with the running index j passed
+// through fixed_permutation. Both strides are odd, so i and j each visit
+// every value once.
+void exchange_run(SubstitutionTable& table, std::uint8_t i, std::uint8_t i_stride,
+                  std::uint8_t j, std::uint8_t j_stride)
+{
+    for (int n = 0; n < 256; ++n) {
+        std::swap(table[i], table[fixed_permutation[j]]);
+        i = static_cast<std::uint8_t>(i + i_stride);
+        j = static_cast<std::uint8_t>(j + j_stride);
+    }
+}
+
+constexpr std::uint8_t odd(unsigned value)
+{
+    return static_cast<std::uint8_t>(value | 1U);
+}
+
+}  // namespace
+
+void table_fill(std::size_t k, std::uint8_t seed)
+{
+    SubstitutionTable& table = cipher_state.tables[k];
+    std::uint8_t pos = seed;
+    const std::uint8_t stride = odd(seed + 1U);
+    for (std::size_t n = 0; n < table.size(); ++n) {
+        table[pos] = static_cast<std::uint8_t>(~fixed_permutation[n]);
+        pos = static_cast<std::uint8_t>(pos + stride);
+    }
+    exchange_run(table, static_cast<std::uint8_t>(seed + 2U), odd(seed + 3U),
+                 static_cast<std::uint8_t>(seed + 4U), odd(seed + 5U));
+}
+
+void table_reshuffle(std::size_t k)
+{
+    // Separate statements: the draws must happen in exactly this order.
+    const std::uint8_t i = cipher_next_byte();
+    const std::uint8_t i_stride = cipher_next_byte();
+    const std::uint8_t j = cipher_next_byte();
+    const std::uint8_t j_stride = cipher_next_byte();
+    exchange_run(cipher_state.tables[k], i, odd(i_stride), j, odd(j_stride));
+}
+
+void load_wheels(const WheelBlock& block)
+{
+    cipher_state.wheels = block;
+}
+
+void warm_up()
+{
+    for (int pass = 0; pass < WARM_UP_PASSES; ++pass) {
+        for (int n = 0; n < WARM_UP_DISCARDED; ++n) cipher_next_byte();
+        for (std::size_t k = 0; k < TABLE_COUNT; ++k) table_reshuffle(k);
+    }
+}
+
+void cipher_init(const MixBlock& mix, WheelBlock& wheel)
+{
+    // The format's mixing pass runs i from 0 to 1375 over B[i mod 256] ^=
+    // M[i mod 256]: bytes 0 to 95 are combined six times and so come back
+    // unchanged, bytes 96 to 255 five times, i.e. once.
+    for (std::size_t n = MIXED_FROM; n < MIX_BLOCK_SIZE; ++n) wheel[n] ^= mix[n];
+
+    for (std::size_t k = 0; k < TABLE_COUNT; ++k) table_fill(k, wheel[SEED_SPACING * k]);
+    load_wheels(wheel);
+
+    // A start value equal to the wheel length reads as index 0 and steps to
+    // length - 1, exactly like 0; the keystream relies on counters below the
+    // length.
+    for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
+        for (std::size_t j = 0; j < COUNTERS_PER_WHEEL; ++j) {
+            cipher_state.positions[k][j] =
+                static_cast<std::int16_t>(COUNTER_START[k][j] % static_cast<int>(WHEEL_LENGTH[k]));
+        }
+    }
+    cipher_state.repeat_mask = REPEAT_MASK_START;
+    cipher_state.control = CONTROL_START;
+    cipher_state.out_count = OUT_COUNT_START;
+
+    warm_up();
+    for (std::uint8_t& byte : wheel) byte = cipher_next_byte();
+    load_wheels(wheel);
+    warm_up();
+}

@@ -1,0 +1,314 @@
+#include "driver/driver.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "fileops/file_layer_testing.h"
+
+namespace {
+
+// In arguments, file contents and expected output, this stands for the path
+// of the case's parameter file.
+const std::string PARAMETER_FILE = "@P";
+
+struct RunCase {
+    std::string name;
+    std::vector<std::string> arguments;  // after the program's own name
+    std::optional<std::string> parameter_file;  // the file's bytes; nothing: no file is made
+    std::string output;
+    int status;
+};
+
+void PrintTo(const RunCase& tried, std::ostream* out) { *out << tried.name; }
+
+std::string encrypt_echo(const std::string& crypted, const std::string& plain, const std::string& key)
+{
+    return "Crypted file: " + crypted + "\nPlain file: " + plain + "\nKey file: " + key +
+           "\nParameter file: @P\n";
+}
+
+// The English edition shares the encrypt echo's texts.
+std::string decrypt_echo(const std::string& crypted, const std::string& plain, const std::string& key)
+{
+    return encrypt_echo(crypted, plain, key);
+}
+
+std::string make_echo(std::size_t authentication_length, const std::string& key, const std::string& length)
+{
+    return "Parameter file: @P\nAuthentication: " + std::string(authentication_length, '*') +
+           "\nMode: 3\nKey file: " + key + "\nLength: " + length + "\n";
+}
+
+std::string too_long(const std::string& switch_name, int limit)
+{
+    return "Error: The value of " + switch_name + " is too long (at most " + std::to_string(limit) +
+           " characters)!\n";
+}
+
+const std::string NO_PARAMETER_FILE = "Error: The parameter file could not be openend!\n";
+const std::string MODE_MISSING = "The mode is missing (-e|-d|-m) !\n";
+
+std::vector<RunCase> run_cases()
+{
+    using namespace std::string_literals;
+    const std::string P = PARAMETER_FILE;
+    const std::string name63(63, 'k'), name64(64, 'k');
+    const std::string name256(256, 'c'), name257(257, 'c');
+    const std::string text255(255, 'a'), text256(256, 'a');
+    return {
+        // The command line.
+        {"LastModeSwitchWins", {"-e", "-d", "-p", P}, "", decrypt_echo("", "", ""), 12},
+        {"LastValueSwitchWins", {"-e", "-k", "one", "-k", "two", "-p", P}, "", encrypt_echo("", "", "two"), 12},
+        {"OnlyTheSecondCharacterSelects", {"/e", "xkfoo", "key", "-p", P}, "", encrypt_echo("", "", "key"), 12},
+        {"ModeSwitchWithTrailingLetters", {"-encrypt", "-p", P}, "", encrypt_echo("", "", ""), 12},
+        {"ValueSwitchTakesADashedArgument", {"-d", "-p", P, "-k", "-e"}, "", decrypt_echo("", "", "-e"), 12},
+        {"ValueSwitchLastKeepsTheField", {"-e", "-k", "key", "-p", P, "-k"}, "", encrypt_echo("", "", "key"), 12},
+        {"ValueSwitchLastLeavesTheStatus", {"-x", "-p", P, "-c"}, "-e\n", encrypt_echo("", "", ""), 12},
+        {"EveryValueSwitchFillsItsField",
+         {"-e", "-c", "crypted", "-f", "plain", "-k", "key", "-p", P},
+         "",
+         encrypt_echo("crypted", "plain", "key"),
+         12},
+        {"MakeEchoMasksTheAuthentication",
+         {"-m", "-a", "two words", "-k", "key", "-l", "3000", "-p", P},
+         "",
+         make_echo(9, "key", "3000"),
+         12},
+        {"MakeEchoOfNothingGiven", {"-m", "-p", P}, "", make_echo(0, "", "0"), 12},
+
+        // Unrecognised arguments and the status.
+        {"UnrecognisedWithModeOnCommandLine", {"-x", "-e", "-p", P}, "", encrypt_echo("", "", ""), 11},
+        {"UnrecognisedWithModeFromFile", {"-x", "-p", P}, "-e\n", encrypt_echo("", "", ""), 12},
+        {"FileModeEntryWithoutEffectKeepsEleven", {"-x", "-e", "-p", P}, "-d\n", encrypt_echo("", "", ""), 11},
+        {"UnrecognisedUpperCaseSwitch", {"-E", "-p", P}, "", MODE_MISSING, 11},
+        {"ShortArgumentsAreUnrecognised", {"e", "", "-p", P}, "-d\n", decrypt_echo("", "", ""), 12},
+        {"ArgumentAfterUnrecognisedIsExamined", {"-xk", "-e", "-p", P}, "", encrypt_echo("", "", ""), 11},
+
+        // The parameter file: presence.
+        {"NoParameterFileSwitch", {"-e", "-k", "key", "-c", "c", "-f", "f"}, std::nullopt, NO_PARAMETER_FILE, 14},
+        {"NoParameterFileBeatsUnrecognised", {"-x", "-e"}, std::nullopt, NO_PARAMETER_FILE, 14},
+        {"EmptyParameterFileSwitch", {"-e", "-p", ""}, std::nullopt, NO_PARAMETER_FILE, 14},
+        {"MissingParameterFile", {"-e", "-p", "/nonexistent-folder/p"}, std::nullopt, NO_PARAMETER_FILE, 14},
+        {"FolderAsParameterFile", {"-e", "-p", "/"}, std::nullopt, NO_PARAMETER_FILE, 14},
+        {"EmptyParameterFile", {"-d", "-c", "c", "-k", "k", "-p", P}, "", decrypt_echo("c", "", "k"), 12},
+        {"NoModeAnywhere", {"-k", "key", "-p", P}, "-k other\n", MODE_MISSING, 11},
+
+        // The parameter file: which value wins.
+        {"FirstFileEntryWins", {"-p", P}, "-e\n-d\n-k first\n-k second\n", encrypt_echo("", "", "first"), 12},
+        {"CommandLineBeatsFile",
+         {"-e", "-k", "cmd", "-p", P},
+         "-k file\n-f plain\n-d\n",
+         encrypt_echo("", "plain", "cmd"),
+         12},
+        {"EmptyCommandLineValueIsNotGiven", {"-e", "-k", "", "-p", P}, "-k file\n", encrypt_echo("", "", "file"), 12},
+        {"EmptyEntryLeavesTheFieldOpen", {"-e", "-p", P}, "-k\n-k \n-k real\n", encrypt_echo("", "", "real"), 12},
+        {"LengthZeroOnCommandLineTakesTheFile", {"-m", "-l", "0", "-p", P}, "-l 5000\n", make_echo(0, "", "5000"), 12},
+        {"LengthWithoutDigitsTakesTheFile", {"-m", "-l", "abc", "-p", P}, "-l 3000\n", make_echo(0, "", "3000"), 12},
+        {"LengthEntryOfZeroLeavesItOpen", {"-m", "-p", P}, "-l\n-l 0\n-l x\n-l 2500\n-l 9\n", make_echo(0, "", "2500"), 12},
+        {"AuthenticationFromFile", {"-m", "-p", P}, "-a  secret \n-a other\n", make_echo(8, "", "0"), 12},
+        {"FileNamesNoOtherParameterFile", {"-e", "-p", P}, "-p /nonexistent\n-k key\n", encrypt_echo("", "", "key"), 12},
+
+        // The parameter file: how lines are read.
+        {"RemLineSetsEncrypt", {"-p", P}, "rem a comment\n-d\n", encrypt_echo("", "", ""), 12},
+        {"ValueKeepsItsLeadingBlank", {"-e", "-p", P}, "-k  name\n", encrypt_echo("", "", " name"), 12},
+        {"ValueFromTheFourthCharacter", {"-e", "-p", P}, "xk=name \"q\"\n", encrypt_echo("", "", "name \"q\""), 12},
+        {"IgnoredLines",
+         {"-e", "-p", P},
+         "\n-\n-k\n -k x\n-K upper\n-1 digit\n-z letter\n-k key\n",
+         encrypt_echo("", "", "key"),
+         12},
+        {"LineEndsAreReadAlike",
+         {"-p", P},
+         "-e\r\n-k key\r\n-c crypted\n-f plain",
+         encrypt_echo("crypted", "plain", "key"),
+         12},
+        {"LineEndsAtTheFirstCarriageReturn", {"-e", "-p", P}, "-k ab\rcd\n", encrypt_echo("", "", "ab"), 12},
+        {"CtrlZLineIgnored", {"-e", "-p", P}, "-k na\x1Ame\n-k real\n", encrypt_echo("", "", "real"), 12},
+        {"CtrlZAfterTheLineEndBelongsToTheNextLine", {"-e", "-p", P}, "-k key\n\x1A-k x\n", encrypt_echo("", "", "key"), 12},
+        {"EntryFollowedDirectlyByCtrlZ", {"-e", "-p", P}, "-c crypted\n-k key\x1A", encrypt_echo("crypted", "", ""), 12},
+        {"CtrlZAfterAZeroByte", {"-e", "-p", P}, "-k ab\0\x1A\n-k real\n"s, encrypt_echo("", "", "real"), 12},
+        {"ValueEndsAtAZeroByte", {"-e", "-p", P}, "-k ab\0cd\n-k other\n"s, encrypt_echo("", "", "ab"), 12},
+        {"CtrlZModeLineIgnored", {"-p", P}, "-e\x1A\n-d\n", decrypt_echo("", "", ""), 12},
+        {"LongLineSplitAt254",
+         {"-e", "-p", P},
+         "-f " + std::string(251, 'a') + "-k " + std::string(43, 't') + "\n",
+         encrypt_echo("", std::string(251, 'a'), std::string(43, 't')),
+         12},
+        {"LongLineRestExaminedOnItsOwn",
+         {"-p", P},
+         "-c " + std::string(251, 'c') + "xd\n-e\n",
+         decrypt_echo(std::string(251, 'c'), "", ""),
+         12},
+        {"LineOf254BytesAndItsLineFeed",
+         {"-e", "-p", P},
+         "-c " + std::string(251, 'c') + "\n-k key\n",
+         encrypt_echo(std::string(251, 'c'), "", "key"),
+         12},
+
+        // Values too long for their field.
+        {"LongestValuesFit",
+         {"-e", "-k", name63, "-c", name256, "-f", name256, "-p", P},
+         "",
+         encrypt_echo(name256, name256, name63),
+         12},
+        {"LongestAuthenticationFits", {"-m", "-a", text255, "-p", P}, "", make_echo(255, "", "0"), 12},
+        {"KeyFileTooLong", {"-e", "-k", name64, "-p", P}, "", too_long("-k", 63), 11},
+        {"CryptedFileTooLong", {"-e", "-c", name257, "-p", P}, "", too_long("-c", 256), 11},
+        {"PlainFileTooLong", {"-d", "-f", name257, "-p", P}, "", too_long("-f", 256), 11},
+        {"AuthenticationTooLong", {"-m", "-a", text256, "-p", P}, "", too_long("-a", 255), 11},
+        {"TooLongEvenWhenTheFileHasAValue", {"-e", "-k", name64, "-p", P}, "-k short\n", too_long("-k", 63), 11},
+        {"TooLongOverrulesTheFilesMode", {"-x", "-k", name64, "-p", P}, "-e\n", too_long("-k", 63), 11},
+        {"TooLongWithoutMode", {"-k", name64, "-p", P}, "", too_long("-k", 63), 11},
+        {"TooLongThenFittingSwitchWins", {"-e", "-k", name64, "-k", "key", "-p", P}, "", encrypt_echo("", "", "key"), 12},
+        {"FittingThenTooLongSwitchIsRefused", {"-e", "-k", "key", "-k", name64, "-p", P}, "", too_long("-k", 63), 11},
+        {"EveryTooLongValueIsNamed",
+         {"-e", "-a", text256, "-f", name257, "-k", name64, "-p", P},
+         "",
+         too_long("-k", 63) + too_long("-f", 256) + too_long("-a", 255),
+         11},
+        {"KeyFileEntryTooLong", {"-e", "-p", P}, "-k " + name64 + "\n-k short\n", too_long("-k", 63), 11},
+        {"TooLongEntryThatFillsNothingIsHarmless", {"-e", "-k", "key", "-p", P}, "-k " + name64 + "\n", encrypt_echo("", "", "key"), 12},
+        {"LengthEntryOf19Fits", {"-m", "-p", P}, "-l 0000000000000001234\n", make_echo(0, "", "1234"), 12},
+        {"LengthEntryTooLong", {"-m", "-p", P}, "-l 00000000000000001234\n", too_long("-l", 19), 11},
+        {"LengthEntryTooLongAfterALength", {"-m", "-l", "7", "-p", P}, "-l 00000000000000001234\n", make_echo(0, "", "7"), 12},
+        {"LongLengthOnCommandLineIsNoText", {"-m", "-l", "00000000000000000000001234", "-p", P}, "", make_echo(0, "", "1234"), 12},
+        {"ParameterFileNameTooLong", {"-e", "-p", "/" + name63}, std::nullopt, too_long("-p", 63), 11},
+        {"ParameterFileNameTooLongNamesTheOthers", {"-e", "-c", name257, "-p", "/" + name63}, std::nullopt, too_long("-p", 63) + too_long("-c", 256), 11},
+        {"TooLongButNoParameterFile", {"-e", "-k", name64}, std::nullopt, NO_PARAMETER_FILE, 14},
+    };
+}
+
+void replace_all(std::string& text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+struct DriverRun {
+    std::string output;
+    int status;
+};
+
+DriverRun run(std::vector<std::string> arguments, Catalogue catalogue = english_text,
+              const FileLayer& files = system_file_layer())
+{
+    CapturedConsole captured(catalogue);
+    std::vector<const char*> args{"orvan"};
+    for (const std::string& argument : arguments) {
+        args.push_back(argument.c_str());
+    }
+    // Just past the arguments lies a value that a scan reading too far
+    // would take.
+    args.push_back("beyond the arguments");
+    const int status = run_driver(std::span(args.data(), args.size() - 1), captured.console(), files);
+    return {captured.text(), status};
+}
+
+class DriverRunTest : public ::testing::TestWithParam<RunCase> {
+protected:
+    ScratchFolder folder;
+};
+
+TEST_P(DriverRunTest, PrintsAndEndsAsExpected)
+{
+    const RunCase& tried = GetParam();
+    const std::string path = folder / "run.par";
+    if (tried.parameter_file) {
+        write_whole_file(path, std::vector<std::uint8_t>(tried.parameter_file->begin(), tried.parameter_file->end()));
+    }
+    std::vector<std::string> arguments = tried.arguments;
+    for (std::string& argument : arguments) {
+        replace_all(argument, PARAMETER_FILE, path);
+    }
+    std::string expected = tried.output;
+    replace_all(expected, PARAMETER_FILE, path);
+
+    const DriverRun result = run(arguments);
+    EXPECT_EQ(result.output, expected);
+    EXPECT_EQ(result.status, tried.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DriverRunTest, ::testing::ValuesIn(run_cases()),
+                         [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+
+TEST(DriverTest, NoArgumentsShowTheUsageScreenAndOpenNothing)
+{
+    static int opens = 0;
+    FileLayer counting = system_file_layer();
+    counting.open = [](const char* path, int flags, mode_t mode) {
+        ++opens;
+        return system_file_layer().open(path, flags, mode);
+    };
+    const DriverRun result = run({}, english_text, counting);
+    EXPECT_EQ(result.status, 11);
+    EXPECT_EQ(result.output.rfind("\nEncryption and decryption of files", 0), 0U);
+    EXPECT_EQ(result.output.size() - result.output.rfind("\nThe sequence of the parameters is free.\n"),
+              std::string("\nThe sequence of the parameters is free.\n").size());
+    EXPECT_EQ(opens, 0);
+}
+
+TEST(DriverTest, NoArgumentsAtAllShowTheUsageScreen)
+{
+    CapturedConsole captured;
+    EXPECT_EQ(run_driver({}, captured.console()), 11);
+    EXPECT_EQ(captured.text().rfind("\nEncryption and decryption of files", 0), 0U);
+}
+
+// The German edition's own texts for the crypted file before encryption and
+// before decryption, and for the key file before making one.
+TEST(DriverTest, GermanEchoesKeepTheirOwnTexts)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "run.par";
+    write_whole_file(path, {});
+    EXPECT_EQ(run({"-e", "-c", "c", "-p", path}, german_text).output,
+              "Verschl\xC3\xBCsselte Datei: c\nKlardatei: \nSchluesseldatei: \nParameterdatei: " + path + "\n");
+    EXPECT_EQ(run({"-d", "-c", "c", "-p", path}, german_text).output,
+              "Verschluesselte Datei: c\nKlardatei: \nSchluesseldatei: \nParameterdatei: " + path + "\n");
+    EXPECT_EQ(run({"-m", "-k", "k", "-p", path}, german_text).output,
+              "Parameterdatei: " + path + "\nAuthentisierung: \nArbeitsmodus: 3\nScluesseldatei: k\nLaenge: 0\n");
+}
+
+// Reads deliver this many bytes of the parameter file, then fail.
+std::size_t read_budget = 0;
+
+ssize_t failing_read(int fd, void* buffer, std::size_t count)
+{
+    if (read_budget == 0) {
+        errno = EIO;
+        return -1;
+    }
+    const ssize_t got = ::read(fd, buffer, std::min(count, read_budget));
+    if (got > 0) {
+        read_budget -= static_cast<std::size_t>(got);
+    }
+    return got;
+}
+
+TEST(DriverTest, AReadErrorEndsTheParameterFileAndDropsTheCutLine)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "run.par";
+    const std::string content = "-k key\n-c crypted_name\n-f plain\n";
+    write_whole_file(path, std::vector<std::uint8_t>(content.begin(), content.end()));
+    FileLayer failing = system_file_layer();
+    failing.read = failing_read;
+
+    read_budget = std::string("-k key\n-c crypt").size();
+    const DriverRun result = run({"-e", "-p", path}, english_text, failing);
+    EXPECT_EQ(result.output, "Crypted file: \nPlain file: \nKey file: key\nParameter file: " + path + "\n");
+    EXPECT_EQ(result.status, 12);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+"""The driver of both built programs: usage screen, echo and exit status."""
+
+import unittest
+
+from orvan_testlib import golden, run_edition
+
+EDITIONS = ("en", "de")
+
+PARAMETERS = b"-k office.key\n-a my secret\n-l 5000\n"
+
+
+class UsageScreen(unittest.TestCase):
+    def test_no_arguments_show_the_usage_screen(self):
+        for language in EDITIONS:
+            with self.subTest(language=language):
+                status, out = run_edition(language, [])
+                self.assertEqual(out, golden("usage_" + language + ".txt"))
+                self.assertEqual(status, 11)
+
+
+class Echo(unittest.TestCase):
+    """The echo comes first and is the driver's; what the working mode prints
+    after it is not checked here."""
+
+    CASES = (
+        ("encrypt", ["-e", "-c", "letter.crypt", "-f", "letter.txt", "-p", "run.par"]),
+        ("decrypt", ["-d", "-c", "letter.crypt", "-p", "run.par"]),
+        ("make", ["-m", "-p", "run.par"]),
+    )
+
+    def test_each_mode_echoes_its_parameters(self):
+        for language in EDITIONS:
+            for mode, arguments in self.CASES:
+                with self.subTest(language=language, mode=mode):
+                    status, out = run_edition(language, arguments, {"run.par": PARAMETERS})
+                    expected = golden("echo_" + mode + "_" + language + ".txt")
+                    self.assertEqual(out[:len(expected)], expected)
+                    self.assertEqual(status, 12)
+
+
+class ExitStatus(unittest.TestCase):
+    def test_runs_that_end_in_the_driver(self):
+        long_name = "k" * 64
+        cases = (
+            # name, arguments, parameter file or None, status, output by edition
+            ("no -p", ["-e", "-k", "k", "-c", "c", "-f", "f"], None, 14,
+             {"en": b"Error: The parameter file could not be openend!\n",
+              "de": b"Fehler: Die Parameterdatei konnte nicht geoeffnet werden!\n"}),
+            ("missing parameter file", ["-x", "-e", "-p", "nothing.par"], None, 14,
+             {"en": b"Error: The parameter file could not be openend!\n",
+              "de": b"Fehler: Die Parameterdatei konnte nicht geoeffnet werden!\n"}),
+            ("no mode", ["-p", "run.par"], b"-k key\n", 11,
+             {"en": b"The mode is missing (-e|-d|-m) !\n",
+              "de": b"Der Arbeitsmodus (-e|-d|-m) fehlt\n"}),
+            ("value too long", ["-e", "-k", long_name, "-p", "run.par"], b"", 11,
+             {"en": b"Error: The value of -k is too long (at most 63 characters)!\n",
+              "de": b"Fehler: Der Wert von -k ist zu lang (hoechstens 63 Zeichen)!\n"}),
+            ("parameter file name too long", ["-e", "-p", "p" * 64], None, 11,
+             {"en": b"Error: The value of -p is too long (at most 63 characters)!\n",
+              "de": b"Fehler: Der Wert von -p ist zu lang (hoechstens 63 Zeichen)!\n"}),
+        )
+        for language in EDITIONS:
+            for name, arguments, parameter_file, status, outputs in cases:
+                with self.subTest(language=language, case=name):
+                    files = {} if parameter_file is None else {"run.par": parameter_file}
+                    got_status, out = run_edition(language, arguments, files)
+                    self.assertEqual(out, outputs[language])
+                    self.assertEqual(got_status, status)
+
+    def test_runs_that_reach_the_echo(self):
+        cases = (
+            ("unrecognised, mode on the command line", ["-x", "-e", "-p", "run.par"], b"-k key\n", 11),
+            ("unrecognised, mode from the file", ["-x", "-p", "run.par"], b"-k key\n-e\n", 12),
+            ("no unrecognised argument", ["-e", "-p", "run.par"], b"-k key\n", 12),
+            ("value switch as the last argument", ["-e", "-p", "run.par", "-c"], b"-k key\n", 12),
+        )
+        for language in EDITIONS:
+            expected = golden("echo_unrecognised_" + language + ".txt")
+            for name, arguments, parameter_file, status in cases:
+                with self.subTest(language=language, case=name):
+                    got_status, out = run_edition(language, arguments, {"run.par": parameter_file})
+                    self.assertEqual(out[:len(expected)], expected)
+                    self.assertEqual(got_status, status)
+
+
+if __name__ == "__main__":
+    unittest.main()

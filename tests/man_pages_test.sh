@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Checks the manual pages given as arguments: each renders on every output
+# device man uses without a single warning of the formatter or of man, its
+# NAME line gives a whatis entry, it has the sections a page of this kind
+# needs, and its OPTIONS section has an item for every switch.
+set -uo pipefail
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Fails when a command exits non-zero or writes anything to standard error.
+quiet() {
+    local what=$1 err
+    shift
+    err=$("$@" 2>&1 >/dev/null)
+    local status=$?
+    if ((status != 0)) || [[ -n $err ]]; then
+        fail "$what (exit status $status)"
+        printf '%s\n' "$err" | sed 's/^/    /'
+    fi
+}
+
+for tool in groff man lexgrog; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+
+for page in "$@"; do
+    name=$(basename "$page" .1)
+    case $name in
+    orvan-en)
+        sections=(NAME SYNOPSIS DESCRIPTION OPTIONS "PARAMETER FILE" FILES "EXIT STATUS"
+                  EXAMPLES SECURITY "SEE ALSO")
+        options=OPTIONS statuses="EXIT STATUS" ;;
+    orvan-de)
+        sections=(BEZEICHNUNG ÜBERSICHT BESCHREIBUNG OPTIONEN PARAMETERDATEI DATEIEN EXIT-STATUS
+                  BEISPIELE SICHERHEIT "SIEHE AUCH")
+        options=OPTIONEN statuses=EXIT-STATUS ;;
+    *)
+        fail "$page: no expectations for a page of this name"
+        continue ;;
+    esac
+
+    # Not -z: without output, troff never looks up a glyph and stays silent
+    # about characters the device lacks.
+    for device in utf8 latin1 ascii; do
+        quiet "$page: groff -T$device -ww" groff -man -T"$device" -ww "$page"
+    done
+    for locale in C.UTF-8 C; do
+        quiet "$page: man -l in the $locale locale" \
+            env LC_ALL="$locale" MANWIDTH=80 man --warnings=w -l "$page"
+    done
+    quiet "$page: no whatis entry from its NAME section" lexgrog "$page"
+
+    text=$(groff -man -Tutf8 -P-cbou "$page" 2>/dev/null)
+    found=()
+    while IFS= read -r heading; do found+=("$heading"); done < <(printf '%s\n' "$text" | grep -E '^[^ ]' | sed 1d | sed '$d')
+    if [[ "${found[*]}" != "${sections[*]}" ]]; then
+        fail "$page: sections are (${found[*]}), expected (${sections[*]})"
+    fi
+
+    section() {
+        printf '%s\n' "$text" | awk -v h="$1" '/^[^ ]/ { on = ($0 == h); next } on'
+    }
+    items=$(section "$options")
+    for switch in e d m k p c f l a; do
+        grep -qE "^       -$switch( |\$)" <<<"$items" || fail "$page: $options has no item for -$switch"
+    done
+    codes=$(section "$statuses")
+    for status in 11 12 14; do
+        grep -qE "^       $status( |\$)" <<<"$codes" || fail "$page: $statuses has no item for $status"
+    done
+done
+
+((failures == 0)) || { echo "$failures failure(s)"; exit 1; }
+echo "checked: $*"
