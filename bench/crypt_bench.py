@@ -21,20 +21,24 @@ import time
 MIB = 1 << 20
 
 
-def timed(command, cwd, stdout=subprocess.DEVNULL):
+def timed(command, cwd):
+    """Seconds that `command` takes; the programs end with 12, others with 0."""
     start = time.perf_counter()
-    subprocess.run(command, cwd=cwd, stdout=stdout, stderr=subprocess.DEVNULL, check=True)
-    return time.perf_counter() - start
+    result = subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, check=False)
+    elapsed = time.perf_counter() - start
+    if result.returncode not in (0, 12):
+        raise RuntimeError(f"{command} ended with {result.returncode}")
+    return elapsed
 
 
 def peak_rss_kib(command, cwd):
-    """Runs `command` and returns its own peak resident set, in KiB."""
-    child = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode != 12:
-        raise RuntimeError(f"{command} ended with {child.returncode}")
-    return usage.ru_maxrss
+    """Runs `command` under /usr/bin/time and returns its peak resident set in
+    KiB (the rusage of a child forked from Python would count Python's own
+    pages from before the exec)."""
+    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, cwd=cwd,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
+    return int(result.stderr.decode().strip().splitlines()[-1])
 
 
 def write_random(path, size):
@@ -61,7 +65,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=5)
     options = parser.parse_args()
     program = os.path.join(options.build, "orvan-en")
-    keystream = os.path.join(options.build, "orvan_keystream")
+    keystream = os.path.join(options.build, "bench", "orvan_keystream")
     for needed in (program, keystream):
         if not os.access(needed, os.X_OK):
             raise SystemExit(f"missing {needed}: build the bench preset first")
@@ -80,8 +84,7 @@ def run(program, keystream, work, repeat):
     write_random(os.path.join(work, "PLAIN.BIN"), size)
     write_random(os.path.join(work, "KEY"), 5000)
     # The crypted file that -d reads is made once; -d writes OUT.BIN.
-    subprocess.run(orvan(program, "-e", work, "PLAIN.BIN", "C.CRY", "KEY"), cwd=work,
-                   stdout=subprocess.DEVNULL, check=True)
+    timed(orvan(program, "-e", work, "PLAIN.BIN", "C.CRY", "KEY"), work)
 
     commands = {
         "keystream": [keystream, str(size)],
