@@ -206,12 +206,14 @@ TEST(DecryptFile, MissingFilesAreReported)
     const Bytes key = random_bytes(3000, 13);
     write_bytes("KEY", key);
     write_bytes("C", crypted_from_parts(key, make_header(10, 20, "X", 0), {4, 5}));
+    const Bytes crypted = *read_bytes("C");
     PlainPath target{};
     EXPECT_EQ(decrypt("MISSING", target), english_lines({Message::crypted_file_not_opened}));
     EXPECT_EQ(decrypt("", target), english_lines({Message::crypted_file_not_opened}));
     EXPECT_EQ(decrypt("C", target, system_file_layer(), "MISSING"),
               english_lines({Message::key_file_not_opened}));
     EXPECT_EQ(folder.entries(), (Names{"C", "KEY"}));
+    EXPECT_EQ(read_bytes("C"), crypted);
     EXPECT_STREQ(target.data(), "");
 }
 
@@ -249,11 +251,12 @@ TEST(DecryptFile, TruncatedHeaderNeverVerifies)
     const Bytes whole = crypted_from_parts(key, make_header(0, 0, "E", crc32_of({})), {});
     for (const std::size_t length : {std::size_t{0}, std::size_t{16}, std::size_t{18},
                                      std::size_t{25}}) {
-        write_bytes("C", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+        const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+        write_bytes("C", cut);
         PlainPath target = plain_path_of("OUT");
         EXPECT_EQ(decrypt("C", target), wrong_lines) << length;
         EXPECT_EQ(read_bytes("OUT"), Bytes{}) << length;
-        EXPECT_EQ(read_bytes("C")->size(), length);
+        EXPECT_EQ(read_bytes("C"), cut);
     }
     write_bytes("C", whole);
     PlainPath target = plain_path_of("OUT");
