@@ -6,20 +6,13 @@
 #include <string_view>
 
 #include "cipher/key_material.h"
-#include "cipher/keystream.h"
 #include "fileops/base_name.h"
 #include "fileops/crypted_header.h"
 #include "fileops/file_crc32.h"
 #include "fileops/key_material_file.h"
+#include "fileops/keystream_combine.h"
 
 namespace {
-
-void combine_with_keystream(std::span<std::uint8_t> bytes)
-{
-    for (std::uint8_t& byte : bytes) {
-        byte ^= cipher_next_byte();
-    }
-}
 
 // Puts the last part of the stored name into the driver's empty field.
 void take_stored_name(const CryptedHeader& header, PlainPath& plain_path)
