@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Modes -e and -d through the built programs of both editions.
 
-Usage: crypt_cli_test.py ORVAN_EN ORVAN_DE
+Usage: ORVAN_EN=program ORVAN_DE=program crypt_cli_test.py [unittest options]
 """
 
 import os
@@ -9,7 +9,6 @@ import re
 import resource
 import signal
 import subprocess
-import sys
 import tempfile
 import unittest
 
@@ -236,5 +235,6 @@ class CryptCli(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAMS["en"], PROGRAMS["de"] = (os.path.abspath(p) for p in sys.argv[1:3])
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    PROGRAMS["en"] = os.path.abspath(os.environ["ORVAN_EN"])
+    PROGRAMS["de"] = os.path.abspath(os.environ["ORVAN_DE"])
+    unittest.main(verbosity=2)

@@ -297,6 +297,15 @@ TEST_F(FileLayerTest, NewFilesFollowTheUmaskReplacedFilesKeepTheirPermissions)
     EXPECT_EQ(read_whole_file(kept), Bytes{5});
 }
 
+TEST_F(FileLayerTest, ALongNameStillGetsATemporaryName)
+{
+    const std::string name(250, 'n');
+    const Bytes content = pattern_bytes(1000);
+    EXPECT_TRUE(write_and_commit(system_file_layer(), folder / name, content));
+    EXPECT_EQ(read_whole_file(folder / name), content);
+    EXPECT_EQ(folder.names(), std::set<std::string>{name});
+}
+
 TEST_F(FileLayerTest, ARelativeTargetIsWrittenBesideItself)
 {
     const fs::path saved = fs::current_path();
@@ -362,18 +371,29 @@ TEST_F(FileLayerTest, AFifoIsWrittenInPlace)
 {
     const std::string fifo = folder / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const Bytes content = pattern_bytes(200000);
+    // With the reading end open first, opening the writing end does not
+    // wait; the reader starts once a writer exists, so it cannot see an
+    // end of file before the first byte.
+    const int reading_end = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reading_end, 0);
+    ::fcntl(reading_end, F_SETFL, 0);
+    auto out = OutputFile::create(system_file_layer(), fifo.c_str());
+    if (!out) {
+        ::close(reading_end);
+        FAIL() << "create refused the FIFO";
+    }
     Bytes received;
     std::thread reader([&] {
-        const int fd = ::open(fifo.c_str(), O_RDONLY);
         std::array<std::uint8_t, 4096> chunk;
         ssize_t got;
-        while ((got = ::read(fd, chunk.data(), chunk.size())) > 0) {
+        while ((got = ::read(reading_end, chunk.data(), chunk.size())) > 0) {
             received.insert(received.end(), chunk.begin(), chunk.begin() + got);
         }
-        ::close(fd);
+        ::close(reading_end);
     });
-    const bool written = write_and_commit(system_file_layer(), fifo, content);
+    const Bytes content = pattern_bytes(200000);
+    out->write(content);
+    const bool written = out->commit();
     reader.join();
     EXPECT_TRUE(written);
     EXPECT_EQ(received, content);

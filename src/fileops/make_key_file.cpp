@@ -1,3 +1,55 @@
 #include "fileops/make_key_file.h"
 
-void make_key_file(const char*, const char*, std::uint32_t, const Console&, const FileLayer&) {}
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+
+#include "cipher/key_material.h"
+#include "cipher/key_schedule.h"
+#include "cipher/keystream.h"
+#include "fileops/expand_authentication.h"
+
+void make_key_file(const char* authentication, const char* key_path, std::uint32_t length,
+                   const Console& console, const FileLayer& files)
+{
+    if (authentication[0] == '\0') {
+        say(console, Message::authentication_missing);
+        return;
+    }
+    if (length < KEY_FILE_MIN_LENGTH) {
+        say(console, Message::length_warning_1);
+        say(console, Message::length_warning_2);
+        say(console, Message::length_warning_3);
+        length = KEY_FILE_MIN_LENGTH;
+    }
+    std::optional<OutputFile> key_file = OutputFile::create(files, key_path);
+    if (!key_file) {
+        say(console, Message::key_file_not_opened);
+        return;
+    }
+    say(console, Message::please_wait);
+
+    // The same two buffers go through all three initialisations: each one
+    // starts from what the step before left in them.
+    MixBlock mix{};
+    WheelBlock wheel{};
+    cipher_init(mix, wheel);
+    expand_authentication(authentication, mix);
+    cipher_init(mix, wheel);
+    expand_authentication(authentication, wheel);
+    cipher_init(mix, wheel);
+
+    std::array<std::uint8_t, 1 << 16> chunk;
+    for (std::uint32_t left = length; left > 0;) {
+        const std::uint32_t count = std::min<std::uint32_t>(left, chunk.size());
+        for (std::uint32_t n = 0; n < count; ++n) {
+            chunk[n] = cipher_next_byte();
+        }
+        if (!key_file->write(std::span(chunk.data(), count))) {
+            break;  // the file is lost already; commit() reports it
+        }
+        left -= count;
+    }
+    say(console, key_file->commit() ? Message::key_file_created : Message::key_file_not_written);
+}

@@ -7,6 +7,10 @@
 #include "driver/messages.h"
 #include "fileops/file_layer.h"
 
+// The shortest key file made; a shorter length (0 meaning none was given)
+// is raised to it with a warning.
+inline constexpr std::uint32_t KEY_FILE_MIN_LENGTH = 2000;
+
 // Writes a key file of `length` bytes (raised to 2000 with a warning) that is
 // a function of the authentication text alone. An empty authentication
 // touches no file; a failed write leaves the key path as it was.

@@ -1,0 +1,174 @@
+"""Mode -m of both built programs: the key file's bytes, the minimum length and
+its warnings, and every way the key file can fail to come about."""
+
+import os
+import resource
+import signal
+import subprocess
+import tempfile
+import unittest
+
+from orvan_testlib import edition
+
+TEXTS = {
+    "en": {
+        "missing": "Error: The authentication is missing",
+        "warning": [
+            "Attention: The length of the key file was not set or ",
+            "           was less then 2 kbytes.",
+            "           The length was set to 2 kbytes.",
+        ],
+        "not_opened": "Error: The key file could not be opened!",
+        "wait": "Please wait . . .",
+        "created": "The key file was created!",
+        "not_written": "Error: The key file could not be written!",
+    },
+    "de": {
+        "missing": "Fehler: Die Authentisierung fehlt",
+        "warning": [
+            "Achtung: Die Laenge fuer die Schluesseldatei wurde nicht angegeben",
+            "         oder war kleiner als die Mindestlaenge von 2 kBytes.",
+            "         Die Laenge wurde daher auf 2 kBytes festgelegt.",
+        ],
+        "not_opened": "Fehler: Die Schluesseldatei konnte nicht geoeffnet werden!",
+        "wait": "Bitte warten . . .",
+        "created": "Die Schluesseldatei wurde angelegt!",
+        "not_written": "Fehler: Die Schluesseldatei konnte nicht geschrieben werden!",
+    },
+}
+
+# The five echo lines of -m come before anything the mode prints.
+ECHO_LINES = 5
+
+
+def limit_file_size(size):
+    """A preexec_fn: files of the child may not grow past `size` bytes, and
+    reaching the limit fails the write instead of killing the child."""
+
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, resource.RLIM_INFINITY))
+
+    return apply
+
+
+class MakeKeyFile(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="orvan-m-")
+        self.addCleanup(self.folder.cleanup)
+        self.path = self.folder.name
+        with open(self.file("params"), "wb"):
+            pass
+
+    def file(self, name):
+        return os.path.join(self.path, name)
+
+    def names(self):
+        return sorted(os.listdir(self.path))
+
+    def make(self, language, authentication, key, length=None, preexec_fn=None):
+        """Runs `-m` in the scratch folder; returns the lines after the echo."""
+        args = [edition(language), "-m", "-p", "params", "-k", key]
+        if authentication is not None:
+            args += ["-a", authentication]
+        if length is not None:
+            args += ["-l", str(length)]
+        run = subprocess.run(args, cwd=self.path, stdin=subprocess.DEVNULL, capture_output=True,
+                             preexec_fn=preexec_fn, timeout=120, check=False)
+        self.assertEqual(run.returncode, 12, run.stdout)
+        self.assertEqual(run.stderr, b"")
+        lines = run.stdout.decode("latin-1").split("\n")
+        self.assertEqual(lines[-1], "", "the output ends with a line feed")
+        return lines[ECHO_LINES:-1]
+
+    def read(self, name):
+        with open(self.file(name), "rb") as key_file:
+            return key_file.read()
+
+    def test_lengths_and_warnings(self):
+        for language, text in TEXTS.items():
+            created = [text["wait"], text["created"]]
+            for requested, written, printed in [
+                (None, 2000, text["warning"] + created),
+                (0, 2000, text["warning"] + created),
+                (1999, 2000, text["warning"] + created),
+                (2000, 2000, created),
+                (2001, 2001, created),
+                (70000, 70000, created),
+            ]:
+                with self.subTest(language=language, length=requested):
+                    self.assertEqual(self.make(language, "secret", "key", requested), printed)
+                    self.assertEqual(os.path.getsize(self.file("key")), written)
+                    self.assertEqual(self.names(), ["key", "params"])
+
+    def test_equal_inputs_give_equal_files_and_lengths_share_their_prefix(self):
+        self.make("en", "Open sesame", "long", 70000)
+        self.make("de", "Open sesame", "long-de", 70000)
+        self.make("en", "Open sesame", "again", 70000)
+        self.make("de", "Open sesame", "short", 2001)
+        self.make("en", "Open sesame", "minimum", 0)
+        long_key = self.read("long")
+        self.assertEqual(len(long_key), 70000)
+        # Key files made before must be made again byte for byte: this one began so.
+        self.assertEqual(long_key[:16].hex(), "6886325319baafa1fb005a269b191d03")
+        self.assertEqual(self.read("again"), long_key)
+        self.assertEqual(self.read("long-de"), long_key)
+        self.assertEqual(self.read("short"), long_key[:2001])
+        self.assertEqual(self.read("minimum"), long_key[:2000])
+        self.make("en", "open sesame", "other", 2000)
+        self.assertNotEqual(self.read("other"), long_key[:2000])
+        # Keystream bytes, not text: a key file of this size holds every value.
+        self.assertEqual(len(set(long_key)), 256)
+
+    def test_an_empty_authentication_touches_no_file(self):
+        for language, text in TEXTS.items():
+            with self.subTest(language=language):
+                with open(self.file("key"), "wb") as old:
+                    old.write(b"old key file")
+                self.assertEqual(self.make(language, None, "key", 10), [text["missing"]])
+                self.assertEqual(self.make(language, "", "key"), [text["missing"]])
+                self.assertEqual(self.read("key"), b"old key file")
+                self.assertEqual(self.make(language, None, "new", 5000), [text["missing"]])
+                self.assertEqual(self.names(), ["key", "params"])
+
+    def test_warnings_come_before_the_creation_error(self):
+        os.mkdir(self.file("folder"))
+        for language, text in TEXTS.items():
+            with self.subTest(language=language):
+                self.assertEqual(self.make(language, "secret", "missing/key", 10),
+                                 text["warning"] + [text["not_opened"]])
+                self.assertEqual(self.make(language, "secret", "folder", 3000), [text["not_opened"]])
+                self.assertEqual(self.names(), ["folder", "params"])
+                self.assertEqual(os.listdir(self.file("folder")), [])
+
+    def test_a_key_file_that_cannot_be_written_is_an_error_and_leaves_nothing(self):
+        for language, text in TEXTS.items():
+            failed = [text["wait"], text["not_written"]]
+            with self.subTest(language=language, target="file-size limit"):
+                self.assertEqual(self.make(language, "secret", "new", 70000, limit_file_size(10000)), failed)
+                self.assertEqual(self.names(), ["params"])
+                with open(self.file("key"), "wb") as old:
+                    old.write(b"old key file")
+                self.assertEqual(self.make(language, "secret", "key", 70000, limit_file_size(10000)), failed)
+                self.assertEqual(self.read("key"), b"old key file")
+                self.assertEqual(self.names(), ["key", "params"])
+                os.remove(self.file("key"))
+            with self.subTest(language=language, target="/dev/full"):
+                self.assertEqual(self.make(language, "secret", "/dev/full", 2000), failed)
+            with self.subTest(language=language, target="/dev/null"):
+                self.assertEqual(self.make(language, "secret", "/dev/null", 2000),
+                                 [text["wait"], text["created"]])
+
+    def test_a_linked_key_file_is_replaced_and_the_link_stays(self):
+        with open(self.file("real"), "wb") as old:
+            old.write(b"x" * 5000)
+        os.symlink("real", self.file("link"))
+        self.make("en", "secret", "link", 2000)
+        self.make("en", "secret", "plain", 2000)
+        self.assertTrue(os.path.islink(self.file("link")))
+        self.assertEqual(self.read("real"), self.read("plain"))
+        self.assertEqual(self.names(), ["link", "params", "plain", "real"])
+
+
+if __name__ == "__main__":
+    unittest.main()
