@@ -96,6 +96,7 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
         say(console, Message::key_file_not_read);
         return;
     }
+    // A crypted file shorter than its header has no body to read.
     bool written = true;
     if (header_complete) {
         if (!crypted->seek(header_length(header))) {
