@@ -97,30 +97,24 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
         return;
     }
     // A crypted file shorter than its header has no body to read.
-    bool written = true;
     if (header_complete) {
         if (!crypted->seek(header_length(header))) {
             say(console, Message::crypted_file_not_read);
             return;
         }
-        std::array<std::uint8_t, 1 << 16> buffer;
-        while (written) {
-            const std::size_t got = crypted->read(buffer);
-            const std::span<std::uint8_t> bytes(buffer.data(), got);
-            combine_with_keystream(bytes);
-            written = plain->write(bytes);
-            if (got < buffer.size()) {
-                break;
-            }
-        }
-        if (crypted->failed()) {
+        const StreamOutcome body = combine_stream(*crypted, *plain);
+        if (body == StreamOutcome::read_failed) {
             say(console, Message::crypted_file_not_read);
+            return;
+        }
+        if (body == StreamOutcome::write_failed) {
+            say(console, Message::plain_file_not_written);
             return;
         }
     }
     // The plain file stands under its name before it is checked, and stays
     // whatever the check finds.
-    if (!written || !plain->commit()) {
+    if (!plain->commit()) {
         say(console, Message::plain_file_not_written);
         return;
     }

@@ -1,6 +1,5 @@
 #include "fileops/encrypt_file.h"
 
-#include <array>
 #include <ctime>
 #include <span>
 #include <string_view>
@@ -79,27 +78,19 @@ void encrypt_file(const char* plain_path, const char* crypted_path, const char* 
         return;
     }
     combine_with_keystream(header_span);
-    bool written = crypted->write(header_span);
+    const bool header_written = crypted->write(header_span);
 
     if (!load_key_material(*key, offsets.mix_offset, offsets.wheel_offset)) {
         say(console, Message::key_file_not_read);
         return;
     }
-    std::array<std::uint8_t, 1 << 16> buffer;
-    while (written) {
-        const std::size_t got = plain->read(buffer);
-        const std::span<std::uint8_t> bytes(buffer.data(), got);
-        combine_with_keystream(bytes);
-        written = crypted->write(bytes);
-        if (got < buffer.size()) {
-            break;
-        }
-    }
-    if (plain->failed()) {
+    const StreamOutcome body =
+        header_written ? combine_stream(*plain, *crypted) : StreamOutcome::write_failed;
+    if (body == StreamOutcome::read_failed) {
         say(console, Message::plain_file_not_read);
         return;
     }
-    if (!written || !crypted->commit()) {
+    if (body == StreamOutcome::write_failed || !crypted->commit()) {
         say(console, Message::crypted_file_not_written);
         return;
     }
