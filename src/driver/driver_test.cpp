@@ -7,6 +7,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -200,8 +201,29 @@ struct DriverRun {
     int status;
 };
 
+// Opens only the cases' parameter files, so that a working mode the driver
+// starts finds none of its files and writes nothing.
+int open_parameter_file_only(const char* path, int flags, mode_t mode)
+{
+    const std::string_view name(path);
+    if (!name.ends_with("/run.par")) {
+        errno = ENOENT;
+        return -1;
+    }
+    return system_file_layer().open(path, flags, mode);
+}
+
+FileLayer parameter_file_only()
+{
+    FileLayer files = system_file_layer();
+    files.open = open_parameter_file_only;
+    return files;
+}
+
+const FileLayer PARAMETER_FILE_ONLY = parameter_file_only();
+
 DriverRun run(std::vector<std::string> arguments, Catalogue catalogue = english_text,
-              const FileLayer& files = system_file_layer())
+              const FileLayer& files = PARAMETER_FILE_ONLY)
 {
     CapturedConsole captured(catalogue);
     std::vector<const char*> args{"orvan"};
@@ -235,8 +257,14 @@ TEST_P(DriverRunTest, PrintsAndEndsAsExpected)
     replace_all(expected, PARAMETER_FILE, path);
 
     const DriverRun result = run(arguments);
-    EXPECT_EQ(result.output, expected);
     EXPECT_EQ(result.status, tried.status);
+    if (expected.find("Parameter file: ") == std::string::npos) {
+        EXPECT_EQ(result.output, expected);
+        return;
+    }
+    // After the echo the working mode speaks; what it says is its own.
+    EXPECT_EQ(result.output.substr(0, expected.size()), expected);
+    EXPECT_GT(result.output.size(), expected.size()) << "no working mode ran after the echo";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DriverRunTest, ::testing::ValuesIn(run_cases()),
@@ -272,12 +300,15 @@ TEST(DriverTest, GermanEchoesKeepTheirOwnTexts)
     ScratchFolder folder;
     const std::string path = folder / "run.par";
     write_whole_file(path, {});
-    EXPECT_EQ(run({"-e", "-c", "c", "-p", path}, german_text).output,
-              "Verschl\xC3\xBCsselte Datei: c\nKlardatei: \nSchluesseldatei: \nParameterdatei: " + path + "\n");
-    EXPECT_EQ(run({"-d", "-c", "c", "-p", path}, german_text).output,
-              "Verschluesselte Datei: c\nKlardatei: \nSchluesseldatei: \nParameterdatei: " + path + "\n");
-    EXPECT_EQ(run({"-m", "-k", "k", "-p", path}, german_text).output,
-              "Parameterdatei: " + path + "\nAuthentisierung: \nArbeitsmodus: 3\nScluesseldatei: k\nLaenge: 0\n");
+    EXPECT_EQ(run({"-e", "-c", "c", "-p", path}, german_text).output.rfind(
+                  "Verschl\xC3\xBCsselte Datei: c\nKlardatei: \nSchluesseldatei: \nParameterdatei: " + path + "\n", 0),
+              0U);
+    EXPECT_EQ(run({"-d", "-c", "c", "-p", path}, german_text).output.rfind(
+                  "Verschluesselte Datei: c\nKlardatei: \nSchluesseldatei: \nParameterdatei: " + path + "\n", 0),
+              0U);
+    EXPECT_EQ(run({"-m", "-k", "k", "-p", path}, german_text).output.rfind(
+                  "Parameterdatei: " + path + "\nAuthentisierung: \nArbeitsmodus: 3\nScluesseldatei: k\nLaenge: 0\n", 0),
+              0U);
 }
 
 // Reads deliver this many bytes of the parameter file, then fail.
@@ -302,12 +333,12 @@ TEST(DriverTest, AReadErrorEndsTheParameterFileAndDropsTheCutLine)
     const std::string path = folder / "run.par";
     const std::string content = "-k key\n-c crypted_name\n-f plain\n";
     write_whole_file(path, std::vector<std::uint8_t>(content.begin(), content.end()));
-    FileLayer failing = system_file_layer();
+    FileLayer failing = PARAMETER_FILE_ONLY;
     failing.read = failing_read;
 
     read_budget = std::string("-k key\n-c crypt").size();
     const DriverRun result = run({"-e", "-p", path}, english_text, failing);
-    EXPECT_EQ(result.output, "Crypted file: \nPlain file: \nKey file: key\nParameter file: " + path + "\n");
+    EXPECT_EQ(result.output.rfind("Crypted file: \nPlain file: \nKey file: key\nParameter file: " + path + "\n", 0), 0U);
     EXPECT_EQ(result.status, 12);
 }
 

@@ -1,3 +1,129 @@
 #include "fileops/decrypt_file.h"
 
-void decrypt_file(const char*, const char*, PlainPath&, const Console&, const FileLayer&) {}
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "cipher/key_material.h"
+#include "fileops/base_name.h"
+#include "fileops/crypted_header.h"
+#include "fileops/file_crc32.h"
+#include "fileops/key_material_file.h"
+#include "fileops/keystream_combine.h"
+
+namespace {
+
+// Puts the last part of the stored name into the driver's empty field.
+void take_stored_name(const CryptedHeader& header, PlainPath& plain_path)
+{
+    const std::string_view part = last_name_part(stored_name_of(header));
+    const std::size_t length = std::min(part.size(), plain_path.size() - 1);
+    std::copy_n(part.begin(), length, plain_path.begin());
+    plain_path[length] = '\0';
+}
+
+}  // namespace
+
+void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& plain_path,
+                  const Console& console, const FileLayer& files)
+{
+    // Opened for writing as well, although it is only read, so that a
+    // crypted file the user may not change is refused.
+    auto crypted = InputFile::open(files, crypted_path, InputFile::Access::read_write);
+    if (!crypted) {
+        say(console, Message::crypted_file_not_opened);
+        return;
+    }
+    auto key = InputFile::open(files, key_path);
+    if (!key) {
+        say(console, Message::key_file_not_opened);
+        return;
+    }
+    if (!load_key_material(*key, 0, 0)) {
+        say(console, Message::key_file_not_read);
+        return;
+    }
+
+    // The header is decrypted in memory; the crypted file is never written.
+    std::array<std::uint8_t, HEADER_WINDOW_LENGTH> window_bytes;
+    const std::size_t window_length = crypted->read(window_bytes);
+    if (crypted->failed()) {
+        say(console, Message::crypted_file_not_read);
+        return;
+    }
+    const std::span<std::uint8_t> window(window_bytes.data(), window_length);
+    combine_with_keystream(window);
+    const CryptedHeader header = decode_header(window);
+    const bool header_complete = window_length >= header_length(header);
+    const bool name_from_header = plain_path[0] == '\0';
+    if (name_from_header) {
+        take_stored_name(header, plain_path);
+    }
+
+    const auto key_length = key_file_length(*key);
+    if (!key_length) {
+        say(console, Message::key_file_not_read);
+        return;
+    }
+    const std::uint32_t required =
+        std::max(header.mix_offset + std::uint32_t{MIX_BLOCK_SIZE},
+                 header.wheel_offset + std::uint32_t{WHEEL_BLOCK_SIZE});
+    if (*key_length < required) {
+        say(console, Message::key_file_short_decrypt, static_cast<unsigned long>(required));
+        return;
+    }
+
+    if (name_from_header && !usable_plain_name(last_name_part(stored_name_of(header)))) {
+        say(console, Message::plain_file_not_opened);
+        return;
+    }
+    // Writing the plain file over the crypted file or the key file would
+    // destroy what it is restored from.
+    const auto target = identity_of(plain_path.data());
+    if (target && (*target == crypted->identity() || *target == key->identity())) {
+        say(console, Message::same_file);
+        return;
+    }
+    auto plain = OutputFile::create(files, plain_path.data());
+    if (!plain) {
+        say(console, Message::plain_file_not_opened);
+        return;
+    }
+    say(console, Message::please_wait);
+
+    if (!load_key_material(*key, header.mix_offset, header.wheel_offset)) {
+        say(console, Message::key_file_not_read);
+        return;
+    }
+    // A crypted file shorter than its header has no body to read.
+    if (header_complete) {
+        if (!crypted->seek(header_length(header))) {
+            say(console, Message::crypted_file_not_read);
+            return;
+        }
+        const StreamOutcome body = combine_stream(*crypted, *plain);
+        if (body == StreamOutcome::read_failed) {
+            say(console, Message::crypted_file_not_read);
+            return;
+        }
+        if (body == StreamOutcome::write_failed) {
+            say(console, Message::plain_file_not_written);
+            return;
+        }
+    }
+    // The plain file stands under its name before it is checked, and stays
+    // whatever the check finds.
+    if (!plain->commit()) {
+        say(console, Message::plain_file_not_written);
+        return;
+    }
+    say(console, Message::file_decrypted);
+
+    // A crypted file cut short inside its header carries no CRC to check
+    // against: an empty plain file would otherwise match the zero read from
+    // the missing field.
+    const bool verified =
+        header_complete && file_crc32(plain_path.data(), console, files) == header.plain_crc;
+    say(console, verified ? Message::crc_ok : Message::crc_wrong);
+}

@@ -6,6 +6,9 @@
 #include "fileops/file_layer.h"
 
 // Turns the plain file into a crypted file with key material from the key
-// file. On any failure the crypted path keeps what it held before.
+// file. On any failure the crypted path keeps what it held before: a stored
+// name over 255 characters, a crypted path naming the plain or the key file,
+// a key file under 1376 bytes, and any read, write or close failure each end
+// the run with one error line.
 void encrypt_file(const char* plain_path, const char* crypted_path, const char* key_path,
                   const Console& console, const FileLayer& files = system_file_layer());

@@ -77,6 +77,17 @@ TEST_F(FileCrc32Test, LargeFilesAreReadToTheirEnd)
     }
 }
 
+// Eight bytes are taken at a time; every length of remainder must come out
+// the same as the bytes taken one by one.
+TEST_F(FileCrc32Test, EveryLengthAroundTheEightByteStepMatches)
+{
+    for (std::size_t size = 1; size <= 24; ++size) {
+        SCOPED_TRACE(size);
+        const Bytes content = pattern_bytes(size, 11);
+        EXPECT_EQ(crc_of(content), bitwise_crc32(content));
+    }
+}
+
 TEST_F(FileCrc32Test, AFileThatCannotBeOpenedGivesOneAndTheMessage)
 {
     std::filesystem::create_directory(folder / "sub");

@@ -1,0 +1,19 @@
+#include "fileops/base_name.h"
+
+std::string_view base_name(std::string_view path)
+{
+    const auto separator = path.find_last_of(":\\");
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+std::string_view last_name_part(std::string_view stored_name)
+{
+    const auto separator = stored_name.find_last_of(":\\/");
+    return separator == std::string_view::npos ? stored_name : stored_name.substr(separator + 1);
+}
+
+bool usable_plain_name(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find('\0') == std::string_view::npos;
+}

@@ -1,0 +1,391 @@
+#include "fileops/decrypt_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "fileops/crypt_test_files.h"
+#include "fileops/encrypt_file.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+PlainPath plain_path_of(const std::string& text)
+{
+    PlainPath path{};
+    std::memcpy(path.data(), text.c_str(), text.size() + 1);
+    return path;
+}
+
+const std::vector<std::string> ok_lines =
+    english_lines({Message::please_wait, Message::file_decrypted, Message::crc_ok});
+const std::vector<std::string> wrong_lines =
+    english_lines({Message::please_wait, Message::file_decrypted, Message::crc_wrong});
+
+// The run's lines when decrypting `crypted_path` into `plain` with "KEY".
+std::vector<std::string> decrypt(const char* crypted_path, PlainPath& plain,
+                                 const FileLayer& files = system_file_layer(),
+                                 const char* key_path = "KEY")
+{
+    CapturedConsole out;
+    decrypt_file(crypted_path, key_path, plain, out.console(), files);
+    return lines_of(out);
+}
+
+TEST(DecryptFile, RestoresWhatEncryptionWrote)
+{
+    const Bytes key = random_bytes(40'000, 1);
+    for (const std::size_t size : {0, 1, 255, 256, 280, 281, 100'000}) {
+        for (const bool name_given : {true, false}) {
+            WorkFolder folder;
+            const Bytes plain = random_bytes(size, 2);
+            write_bytes("LETTER.TXT", plain);
+            write_bytes("KEY", key);
+            CapturedConsole out;
+            encrypt_file("LETTER.TXT", "C", "KEY", out.console());
+            std::filesystem::remove("LETTER.TXT");
+            const Bytes crypted = *read_bytes("C");
+
+            PlainPath target = plain_path_of(name_given ? "OUT" : "");
+            EXPECT_EQ(decrypt("C", target), ok_lines) << size;
+            EXPECT_STREQ(target.data(), name_given ? "OUT" : "LETTER.TXT");
+            EXPECT_EQ(read_bytes(target.data()), plain) << size;
+            EXPECT_EQ(read_bytes("C"), crypted);
+            EXPECT_EQ(folder.entries(), (Names{"C", "KEY", target.data()}));
+        }
+    }
+}
+
+TEST(DecryptFile, OneByteFileNamedATxt)
+{
+    WorkFolder folder;
+    const Bytes key = random_bytes(2000, 3);
+    write_bytes("KEY", key);
+    write_bytes("A.CRY", crypted_from_parts(key, make_header(1744, 624, "A.TXT", crc32_of({'A'})), {'A'}));
+    const Bytes crypted = *read_bytes("A.CRY");
+    ASSERT_EQ(crypted.size(), 31U);
+    PlainPath target{};
+    EXPECT_EQ(decrypt("A.CRY", target), ok_lines);
+    EXPECT_EQ(read_bytes("A.TXT"), (Bytes{'A'}));
+    EXPECT_EQ(read_bytes("A.CRY"), crypted);
+}
+
+TEST(DecryptFile, KeyFileShortOfTheRequiredLength)
+{
+    WorkFolder folder;
+    const Bytes key = random_bytes(2000, 4);
+    const Bytes plain = random_bytes(50, 5);
+    write_bytes("C", crypted_from_parts(key, make_header(1744, 624, "X", crc32_of(plain)), plain));
+    const Bytes crypted = *read_bytes("C");
+    write_bytes("KEY", Bytes(key.begin(), key.end() - 1));
+    write_bytes("X", {'o', 'l', 'd'});
+
+    PlainPath target{};
+    EXPECT_EQ(decrypt("C", target), std::vector<std::string>{
+                                        "Error: The key file is short. It needs at least 2000 bytes!"});
+    EXPECT_EQ(read_bytes("C"), crypted);
+    EXPECT_EQ(read_bytes("X"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(folder.entries(), (Names{"C", "KEY", "X"}));
+
+    write_bytes("KEY", key);
+    PlainPath again{};
+    EXPECT_EQ(decrypt("C", again), ok_lines);
+    EXPECT_EQ(read_bytes("X"), plain);
+}
+
+TEST(DecryptFile, RequiredLengthIsTheLargerOfTheTwoBlockEnds)
+{
+    struct Case {
+        std::uint32_t mix;
+        std::uint32_t wheel;
+        const char* message;
+    };
+    const Case cases[] = {
+        {5000, 0, "Error: The key file is short. It needs at least 5256 bytes!"},
+        {0, 5000, "Error: The key file is short. It needs at least 6376 bytes!"},
+        {99'999'999, 12, "Error: The key file is short. It needs at least 100000255 bytes!"},
+    };
+    for (const Case& c : cases) {
+        WorkFolder folder;
+        const Bytes key = random_bytes(3000, 6);
+        write_bytes("KEY", key);
+        write_bytes("C", crypted_from_parts(key, make_header(c.mix, c.wheel, "X", 0), {}));
+        PlainPath target{};
+        EXPECT_EQ(decrypt("C", target), std::vector<std::string>{c.message});
+        EXPECT_FALSE(file_exists("X"));
+    }
+}
+
+TEST(DecryptFile, NamesOf10And48To57CharactersAfterAShortWheelOffset)
+{
+    const Bytes key = random_bytes(3000, 7);
+    for (const std::size_t length : {10, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57}) {
+        WorkFolder folder;
+        write_bytes("KEY", key);
+        const std::string name(length, static_cast<char>('a' + length % 26));
+        const Bytes plain = random_bytes(length * 3, 8);
+        write_bytes("C", crypted_from_parts(key, make_header(1200, 7, name, crc32_of(plain)), plain));
+        PlainPath target{};
+        EXPECT_EQ(decrypt("C", target), ok_lines) << length;
+        EXPECT_EQ(read_bytes(name), plain) << length;
+    }
+}
+
+TEST(DecryptFile, StoredNamesLandInTheCurrentFolder)
+{
+    struct Case {
+        const char* stored;
+        const char* landed;
+    };
+    const Case cases[] = {
+        {"D:\\X.TXT", "X.TXT"},
+        {"..\\X.TXT", "X.TXT"},
+        {"DATA/X.TXT", "X.TXT"},
+        {"../X.TXT", "X.TXT"},
+        {"/tmp/X.TXT", "X.TXT"},
+        {"C:..X", "..X"},  // a name of its own, not ".."
+    };
+    const Bytes key = random_bytes(3000, 9);
+    for (const Case& c : cases) {
+        WorkFolder folder;
+        std::filesystem::create_directory("DATA");
+        write_bytes("KEY", key);
+        const Bytes plain = random_bytes(20, 10);
+        write_bytes("C", crypted_from_parts(key, make_header(0, 0, c.stored, crc32_of(plain)), plain));
+        PlainPath target{};
+        EXPECT_EQ(decrypt("C", target), ok_lines) << c.stored;
+        EXPECT_STREQ(target.data(), c.landed);
+        EXPECT_EQ(read_bytes(c.landed), plain) << c.stored;
+        Names expected{c.landed, "C", "DATA", "KEY"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(folder.entries(), expected) << c.stored;
+    }
+}
+
+TEST(DecryptFile, StoredNamesThatNameNoFileOfTheFolderAreRefused)
+{
+    const Bytes key = random_bytes(3000, 11);
+    const std::string with_zero("AB\0CD", 5);
+    for (const std::string& stored : {std::string(""), std::string("DATA/"), std::string("."),
+                                      std::string(".."), std::string("x\\.."), with_zero}) {
+        WorkFolder folder;
+        std::filesystem::create_directory("DATA");
+        write_bytes("KEY", key);
+        write_bytes("C", crypted_from_parts(key, make_header(0, 0, stored, 0), {1, 2, 3}));
+        const Bytes crypted = *read_bytes("C");
+        PlainPath target{};
+        EXPECT_EQ(decrypt("C", target), english_lines({Message::plain_file_not_opened})) << stored;
+        EXPECT_EQ(read_bytes("C"), crypted);
+        EXPECT_EQ(folder.entries(), (Names{"C", "DATA", "KEY"})) << stored;
+    }
+}
+
+TEST(DecryptFile, PlainFileThatCannotBeCreatedChangesNothing)
+{
+    WorkFolder folder;
+    const Bytes key = random_bytes(3000, 12);
+    write_bytes("KEY", key);
+    write_bytes("C", crypted_from_parts(key, make_header(10, 20, "X", 0), {4, 5}));
+    const Bytes crypted = *read_bytes("C");
+    std::filesystem::create_directory("DIR");
+    for (const char* given : {"NO/X", "DIR", "."}) {
+        PlainPath target = plain_path_of(given);
+        EXPECT_EQ(decrypt("C", target), english_lines({Message::plain_file_not_opened})) << given;
+        EXPECT_EQ(read_bytes("C"), crypted);
+        EXPECT_EQ(folder.entries(), (Names{"C", "DIR", "KEY"}));
+    }
+}
+
+TEST(DecryptFile, MissingFilesAreReported)
+{
+    WorkFolder folder;
+    const Bytes key = random_bytes(3000, 13);
+    write_bytes("KEY", key);
+    write_bytes("C", crypted_from_parts(key, make_header(10, 20, "X", 0), {4, 5}));
+    const Bytes crypted = *read_bytes("C");
+    PlainPath target{};
+    EXPECT_EQ(decrypt("MISSING", target), english_lines({Message::crypted_file_not_opened}));
+    EXPECT_EQ(decrypt("", target), english_lines({Message::crypted_file_not_opened}));
+    EXPECT_EQ(decrypt("C", target, system_file_layer(), "MISSING"),
+              english_lines({Message::key_file_not_opened}));
+    EXPECT_EQ(folder.entries(), (Names{"C", "KEY"}));
+    EXPECT_EQ(read_bytes("C"), crypted);
+    EXPECT_STREQ(target.data(), "");
+}
+
+// A crypted file the program may only read must be refused, and the
+// crypted file is never written, on any path.
+TEST(DecryptFile, OpensTheCryptedFileForWritingButNeverWritesIt)
+{
+    WorkFolder folder;
+    const Bytes key = random_bytes(3000, 14);
+    write_bytes("KEY", key);
+    const Bytes plain = random_bytes(1000, 15);
+    write_bytes("C", crypted_from_parts(key, make_header(100, 200, "X", crc32_of(plain)), plain));
+
+    const FileLayer& read_only = faulty_file_layer();
+    faults().path = "C";
+    faults().refuse_writing_path = true;
+    PlainPath target{};
+    EXPECT_EQ(decrypt("C", target, read_only), english_lines({Message::crypted_file_not_opened}));
+    EXPECT_FALSE(file_exists("X"));
+
+    const FileLayer& counting = faulty_file_layer();
+    faults().path = "C";
+    EXPECT_EQ(decrypt("C", target, counting), ok_lines);
+    EXPECT_EQ(read_bytes("X"), plain);
+    EXPECT_EQ(faults().writes_to_path, 0);
+}
+
+TEST(DecryptFile, TruncatedHeaderNeverVerifies)
+{
+    WorkFolder folder;
+    const Bytes key = random_bytes(3000, 16);
+    write_bytes("KEY", key);
+    // An empty file and a cut-off header of an empty plain file: both would
+    // give an empty plain file, whose CRC-32 0 matches a missing field.
+    const Bytes whole = crypted_from_parts(key, make_header(0, 0, "E", crc32_of({})), {});
+    for (const std::size_t length : {std::size_t{0}, std::size_t{16}, std::size_t{18},
+                                     std::size_t{25}}) {
+        const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+        write_bytes("C", cut);
+        PlainPath target = plain_path_of("OUT");
+        EXPECT_EQ(decrypt("C", target), wrong_lines) << length;
+        EXPECT_EQ(read_bytes("OUT"), Bytes{}) << length;
+        EXPECT_EQ(read_bytes("C"), cut);
+    }
+    write_bytes("C", whole);
+    PlainPath target = plain_path_of("OUT");
+    EXPECT_EQ(decrypt("C", target), ok_lines);
+}
+
+TEST(DecryptFile, WrongCrcKeepsThePlainFile)
+{
+    WorkFolder folder;
+    const Bytes key = random_bytes(3000, 17);
+    write_bytes("KEY", key);
+    const Bytes plain = random_bytes(5000, 18);
+    write_bytes("C", crypted_from_parts(key, make_header(300, 400, "X", crc32_of(plain) ^ 1), plain));
+    PlainPath target{};
+    EXPECT_EQ(decrypt("C", target), wrong_lines);
+    EXPECT_EQ(read_bytes("X"), plain);
+}
+
+// With a wrong key file the header decrypts to other bytes; whatever they
+// say, the run ends with "CRC wrong!" or an error, and the crypted file and
+// the folder keep what they held besides at most the one plain file.
+TEST(DecryptFile, WrongKeyFileEndsCleanlyAndChangesNothing)
+{
+    const Bytes right = random_bytes(5000, 19);
+    const Bytes plain = random_bytes(700, 20);
+    const std::string short_key = "Error: The key file is short.";
+    int wrong_crc_runs = 0;
+    for (std::uint32_t seed = 100; seed < 160; ++seed) {
+        WorkFolder folder;
+        write_bytes("C", crypted_from_parts(right, make_header(1000, 2000, "X", crc32_of(plain)), plain));
+        const Bytes crypted = *read_bytes("C");
+        write_bytes("KEY", random_bytes(5000, seed));
+        const bool name_given = seed % 2 == 0;
+        PlainPath target = plain_path_of(name_given ? "OUT" : "");
+        const auto lines = decrypt("C", target);
+        EXPECT_EQ(read_bytes("C"), crypted);
+        const auto entries = folder.entries();
+        if (lines == wrong_lines) {
+            ++wrong_crc_runs;
+            EXPECT_EQ(entries.size(), 3U);
+            EXPECT_TRUE(file_exists(target.data()));
+        } else {
+            ASSERT_EQ(lines.size(), 1U);
+            EXPECT_TRUE(lines[0].rfind(short_key, 0) == 0 ||
+                        (!name_given && lines[0] == english_text(Message::plain_file_not_opened)))
+                << lines[0];
+            EXPECT_EQ(entries, (Names{"C", "KEY"}));
+        }
+    }
+    EXPECT_GT(wrong_crc_runs, 0);
+}
+
+TEST(DecryptFile, RefusesToWriteOverTheCryptedOrTheKeyFile)
+{
+    const Bytes key = random_bytes(3000, 21);
+    struct Case {
+        const char* plain_path;  // empty: the stored name
+        const char* stored;
+        const char* crypted_path;
+    };
+    const Case cases[] = {
+        {"C", "X", "C"},
+        {"./C", "X", "C"},
+        {"KEY", "X", "C"},
+        {"LINK", "X", "C"},
+        {"", "D:\\C", "C"},
+        {"", "KEY", "C"},
+    };
+    for (const Case& c : cases) {
+        WorkFolder folder;
+        write_bytes("KEY", key);
+        write_bytes(c.crypted_path, crypted_from_parts(key, make_header(0, 0, c.stored, 0), {7}));
+        std::filesystem::create_symlink("KEY", "LINK");
+        const Bytes crypted = *read_bytes(c.crypted_path);
+        PlainPath target = plain_path_of(c.plain_path);
+        EXPECT_EQ(decrypt(c.crypted_path, target), english_lines({Message::same_file}))
+            << c.plain_path << c.stored;
+        EXPECT_EQ(read_bytes(c.crypted_path), crypted);
+        EXPECT_EQ(read_bytes("KEY"), key);
+        EXPECT_EQ(folder.entries(), (Names{"C", "KEY", "LINK"}));
+    }
+}
+
+TEST(DecryptFile, ReadWriteAndCloseFailuresLeaveNoPlainFile)
+{
+    struct Case {
+        const char* what;
+        bool Faults::*fault;
+        Message message;
+    };
+    const Case cases[] = {
+        {"write", &Faults::fail_write, Message::plain_file_not_written},
+        {"close", &Faults::fail_close_written, Message::plain_file_not_written},
+        {"rename", &Faults::fail_rename, Message::plain_file_not_written},
+        {"read", &Faults::fail_read, Message::crypted_file_not_read},
+    };
+    const Bytes key = random_bytes(3000, 22);
+    const Bytes plain = random_bytes(150'000, 23);
+    for (const Case& c : cases) {
+        WorkFolder folder;
+        write_bytes("KEY", key);
+        write_bytes("C", crypted_from_parts(key, make_header(5, 6, "X", crc32_of(plain)), plain));
+        const Bytes crypted = *read_bytes("C");
+        write_bytes("X", {'o', 'l', 'd'});
+        const FileLayer& files = faulty_file_layer();
+        faults().path = "C";
+        faults().*c.fault = true;
+        PlainPath target{};
+        const auto lines = decrypt("C", target, files);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), english_text(c.message)) << c.what;
+        EXPECT_EQ(read_bytes("X"), (Bytes{'o', 'l', 'd'})) << c.what;
+        EXPECT_EQ(read_bytes("C"), crypted);
+        EXPECT_EQ(folder.entries(), (Names{"C", "KEY", "X"})) << c.what;
+    }
+}
+
+TEST(DecryptFile, KeyFileReadFailureIsReported)
+{
+    WorkFolder folder;
+    const Bytes key = random_bytes(3000, 24);
+    write_bytes("KEY", key);
+    write_bytes("C", crypted_from_parts(key, make_header(5, 6, "X", 0), {1}));
+    const FileLayer& files = faulty_file_layer();
+    faults().path = "KEY";
+    faults().fail_read = true;
+    PlainPath target{};
+    EXPECT_EQ(decrypt("C", target, files), english_lines({Message::key_file_not_read}));
+    EXPECT_FALSE(file_exists("X"));
+}
+
+}  // namespace

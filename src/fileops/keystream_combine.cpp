@@ -1,0 +1,32 @@
+#include "fileops/keystream_combine.h"
+
+#include <array>
+
+#include "cipher/keystream.h"
+
+void combine_with_keystream(std::span<std::uint8_t> bytes)
+{
+    for (std::uint8_t& byte : bytes) {
+        byte ^= cipher_next_byte();
+    }
+}
+
+StreamOutcome combine_stream(InputFile& from, OutputFile& to)
+{
+    std::array<std::uint8_t, 1 << 16> buffer;
+    // An empty write tells whether an earlier one already failed.
+    if (!to.write({})) {
+        return StreamOutcome::write_failed;
+    }
+    for (;;) {
+        const std::size_t got = from.read(buffer);
+        const std::span<std::uint8_t> bytes(buffer.data(), got);
+        combine_with_keystream(bytes);
+        if (!to.write(bytes)) {
+            return StreamOutcome::write_failed;
+        }
+        if (got < buffer.size()) {
+            return from.failed() ? StreamOutcome::read_failed : StreamOutcome::complete;
+        }
+    }
+}

@@ -1,0 +1,18 @@
+// Encrypting and decrypting bytes with the running keystream, in memory and
+// from one file into another.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "fileops/file_layer.h"
+
+// Combines each byte, in order, by exclusive or with the next keystream byte.
+void combine_with_keystream(std::span<std::uint8_t> bytes);
+
+enum class StreamOutcome { complete, read_failed, write_failed };
+
+// Reads `from` from where it stands to its end, combines every byte with the
+// next keystream byte and appends it to `to`. Stops at the first failed read
+// or write; a write that failed before the call counts as a failed write.
+StreamOutcome combine_stream(InputFile& from, OutputFile& to);

@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""Modes -e and -d through the built programs of both editions.
+
+Usage: ORVAN_EN=program ORVAN_DE=program crypt_cli_test.py [unittest options]
+"""
+
+import os
+import re
+import resource
+import signal
+import subprocess
+import tempfile
+import unittest
+
+PROGRAMS = {}
+
+TEXTS = {
+    "en": {
+        "wait": "Please wait . . .",
+        "encrypted": "File encrypted!",
+        "decrypted": "File decrypted!",
+        "ok": "CRC ok!",
+        "wrong": "CRC wrong!",
+        "short_encrypt": "Error: The key file is short. It must have at least 2 kbytes!",
+        "short_decrypt": "Error: The key file is short. It needs at least {} bytes!",
+        "crypted_not_written": "Error: The encrypted file could not be written!",
+        "plain_not_written": "Error: The plain file could not be written!",
+        "crypted_not_opened": "Error: The encrypted file could not be opened!",
+        "same_file": "Error: Two of the given files are the same file!",
+    },
+    "de": {
+        "wait": "Bitte warten . . .",
+        "encrypted": "Die Datei wurde verschluesselt!",
+        "decrypted": "Datei entschluesselt!",
+        "ok": "CRC ok!",
+        "wrong": "CRC falsch!",
+        "short_encrypt":
+            "Fehler: Die Schluesseldatei ist zu kurz. Sie muss mindestens 2000 Byte lang sein!",
+        "short_decrypt":
+            "Fehler: Die Schluesseldatei ist zu kurz. Sie muss mindestens {} Bytes lang sein!",
+        "crypted_not_written":
+            "Fehler: Die verschluesselte Datei konnte nicht geschrieben werden!",
+        "plain_not_written": "Fehler: Die Klardatei konnte nicht geschrieben werden!",
+        "crypted_not_opened":
+            "Fehler: Die verschluesselte Datei konnte nicht geoeffnet werden!",
+        "same_file": "Fehler: Zwei der angegebenen Dateien sind dieselbe Datei!",
+    },
+}
+
+def short_decrypt_pattern(edition):
+    """The key-file-short text of decryption, its number as a group."""
+    return re.escape(TEXTS[edition]["short_decrypt"]).replace(r"\{\}", r"(\d+)")
+
+
+ECHO_LINES = 4  # crypted, plain, key and parameter file
+
+
+def limit_file_size(limit):
+    """A preexec function: files may grow to `limit` bytes, and a write past
+    that fails instead of ending the process."""
+
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+    return apply
+
+
+class CryptCli(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="orvan-cli-")
+        self.dir = self.folder.name
+        self.write("P.PAR", b"")
+        self.key = os.urandom(5000)
+        self.write("KEY", self.key)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        os.makedirs(os.path.dirname(self.path(name)), exist_ok=True)
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def run_mode(self, edition, args, cwd=None, preexec=None):
+        """Runs one edition in the folder (or `cwd` inside it); returns the
+        lines after the parameter echo."""
+        result = subprocess.run(
+            [PROGRAMS[edition]] + args + ["-p", os.path.join(self.dir, "P.PAR")],
+            cwd=self.path(cwd) if cwd else self.dir,
+            stdout=subprocess.PIPE,
+            preexec_fn=preexec,
+            timeout=120,
+            check=False,
+        )
+        self.assertEqual(result.returncode, 12, result.stdout)
+        lines = result.stdout.decode("latin-1").splitlines()
+        self.assertGreaterEqual(len(lines), ECHO_LINES, lines)
+        return lines[ECHO_LINES:]
+
+    def encrypt(self, edition, plain, crypted, key="KEY", **kw):
+        return self.run_mode(edition, ["-e", "-f", plain, "-c", crypted, "-k", key], **kw)
+
+    def decrypt(self, edition, crypted, plain=None, key="KEY", **kw):
+        args = ["-d", "-c", crypted, "-k", key]
+        if plain is not None:
+            args += ["-f", plain]
+        return self.run_mode(edition, args, **kw)
+
+    def texts(self, edition, *names):
+        return [TEXTS[edition][name] for name in names]
+
+    def test_round_trips_within_and_across_editions(self):
+        for size in (0, 1, 280, 281, 70000):
+            plain = os.urandom(size)
+            for writer, reader in (("en", "en"), ("de", "de"), ("en", "de"), ("de", "en")):
+                with self.subTest(size=size, writer=writer, reader=reader):
+                    self.write("LETTER.TXT", plain)
+                    self.assertEqual(self.encrypt(writer, "LETTER.TXT", "C.CRY"),
+                                     self.texts(writer, "wait", "encrypted"))
+                    crypted = self.read("C.CRY")
+                    self.assertEqual(len(crypted), 25 + 10 + size)
+                    os.remove(self.path("LETTER.TXT"))
+                    # No plain path: the stored name, in the current folder.
+                    os.makedirs(self.path("out"), exist_ok=True)
+                    self.assertEqual(self.decrypt(reader, "../C.CRY", key="../KEY", cwd="out"),
+                                     self.texts(reader, "wait", "decrypted", "ok"))
+                    self.assertEqual(self.read("out/LETTER.TXT"), plain)
+                    self.assertEqual(self.read("C.CRY"), crypted)
+                    os.remove(self.path("out/LETTER.TXT"))
+
+    def test_one_byte_file_gives_31_bytes_that_decryption_leaves_alone(self):
+        self.write("A.TXT", b"A")
+        self.encrypt("en", "A.TXT", "A.CRY")
+        crypted = self.read("A.CRY")
+        self.assertEqual(len(crypted), 31)
+        self.assertEqual(self.decrypt("en", "A.CRY", "B.TXT"),
+                         self.texts("en", "wait", "decrypted", "ok"))
+        self.assertEqual(self.read("B.TXT"), b"A")
+        self.assertEqual(self.read("A.CRY"), crypted)
+
+    def test_stored_name_with_a_slash_lands_in_the_current_folder(self):
+        self.write("DATA/X.TXT", b"slash")
+        self.encrypt("en", "DATA/X.TXT", "X.CRY")
+        os.remove(self.path("DATA/X.TXT"))
+        self.assertEqual(self.decrypt("de", "X.CRY"), self.texts("de", "wait", "decrypted", "ok"))
+        self.assertEqual(self.read("X.TXT"), b"slash")
+        self.assertEqual(os.listdir(self.path("DATA")), [])
+
+    def test_key_file_of_1375_bytes_is_refused_and_keeps_the_crypted_path(self):
+        self.write("P.TXT", b"plain")
+        self.write("SHORT", self.key[:1375])
+        self.write("OLD.CRY", b"old")
+        for edition in ("en", "de"):
+            self.assertEqual(self.encrypt(edition, "P.TXT", "OLD.CRY", key="SHORT"),
+                             self.texts(edition, "short_encrypt"))
+            self.assertEqual(self.read("OLD.CRY"), b"old")
+        self.write("EXACT", self.key[:1376])
+        self.assertEqual(self.encrypt("en", "P.TXT", "OLD.CRY", key="EXACT"),
+                         self.texts("en", "wait", "encrypted"))
+
+    def test_wrong_key_file_never_verifies_and_changes_nothing(self):
+        self.write("P.TXT", os.urandom(3000))
+        self.encrypt("en", "P.TXT", "C.CRY")
+        crypted = self.read("C.CRY")
+        self.write("OTHER", os.urandom(5000))
+        lines = self.decrypt("en", "C.CRY", "OUT", key="OTHER")
+        if lines != self.texts("en", "wait", "decrypted", "wrong"):
+            self.assertEqual(len(lines), 1, lines)
+            self.assertIsNotNone(re.fullmatch(short_decrypt_pattern("en"), lines[0]), lines)
+        self.assertEqual(self.read("C.CRY"), crypted)
+
+    def test_required_key_length_is_named(self):
+        self.write("P.TXT", os.urandom(3000))
+        self.encrypt("en", "P.TXT", "C.CRY")
+        self.write("CUT", self.key[:1376])
+        lines = self.decrypt("de", "C.CRY", "OUT", key="CUT")
+        if lines != self.texts("de", "wait", "decrypted", "ok"):
+            # The offsets drawn need more than 1376 bytes.
+            self.assertEqual(len(lines), 1)
+            needed = int(re.fullmatch(short_decrypt_pattern("de"), lines[0]).group(1))
+            self.assertGreater(needed, 1376)
+            self.assertLessEqual(needed, 5000)
+            self.write("CUT", self.key[:needed])
+            self.assertEqual(self.decrypt("de", "C.CRY", "OUT", key="CUT"),
+                             self.texts("de", "wait", "decrypted", "ok"))
+            self.write("CUT", self.key[:needed - 1])
+            self.assertEqual(len(self.decrypt("de", "C.CRY", "OUT2", key="CUT")), 1)
+            self.assertFalse(os.path.exists(self.path("OUT2")))
+
+    def test_same_file_is_refused(self):
+        self.write("P.TXT", b"keep me")
+        self.assertEqual(self.encrypt("en", "P.TXT", "./P.TXT"), self.texts("en", "same_file"))
+        self.assertEqual(self.read("P.TXT"), b"keep me")
+        self.encrypt("en", "P.TXT", "C.CRY")
+        crypted = self.read("C.CRY")
+        self.assertEqual(self.decrypt("de", "C.CRY", "KEY"), self.texts("de", "same_file"))
+        self.assertEqual(self.read("KEY"), self.key)
+        self.assertEqual(self.read("C.CRY"), crypted)
+
+    def test_write_failure_from_a_file_size_limit(self):
+        limit = 100_000
+        plain = os.urandom(300_000)
+        self.write("BIG.BIN", plain)
+        self.write("OLD.CRY", b"old")
+        for edition in ("en", "de"):
+            self.assertEqual(self.encrypt(edition, "BIG.BIN", "OLD.CRY",
+                                          preexec=limit_file_size(limit)),
+                             self.texts(edition, "wait", "crypted_not_written"))
+            self.assertEqual(self.read("OLD.CRY"), b"old")
+        self.encrypt("en", "BIG.BIN", "BIG.CRY")
+        crypted = self.read("BIG.CRY")
+        os.remove(self.path("BIG.BIN"))
+        before = sorted(os.listdir(self.dir))
+        for edition in ("en", "de"):
+            self.assertEqual(self.decrypt(edition, "BIG.CRY", preexec=limit_file_size(limit)),
+                             self.texts(edition, "wait", "plain_not_written"))
+            self.assertEqual(sorted(os.listdir(self.dir)), before)
+            self.assertEqual(self.read("BIG.CRY"), crypted)
+
+    @unittest.skipIf(os.geteuid() == 0, "permission bits do not stop root")
+    def test_read_only_crypted_file_is_refused(self):
+        self.write("P.TXT", b"x")
+        self.encrypt("en", "P.TXT", "C.CRY")
+        os.chmod(self.path("C.CRY"), 0o444)
+        self.assertEqual(self.decrypt("en", "C.CRY", "OUT"), self.texts("en", "crypted_not_opened"))
+        self.assertFalse(os.path.exists(self.path("OUT")))
+
+
+if __name__ == "__main__":
+    PROGRAMS["en"] = os.path.abspath(os.environ["ORVAN_EN"])
+    PROGRAMS["de"] = os.path.abspath(os.environ["ORVAN_DE"])
+    unittest.main(verbosity=2)
