@@ -29,9 +29,11 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
                   const Console& console, const FileLayer& files)
 {
     // Opened for writing as well, although it is only read, so that a
-    // crypted file the user may not change is refused.
+    // crypted file the user may not change is refused. It must be a regular
+    // file: the body is read from a position, and a FIFO opened for writing
+    // too would wait for ever on the writer that is this program.
     auto crypted = InputFile::open(files, crypted_path, InputFile::Access::read_write);
-    if (!crypted) {
+    if (!crypted || !crypted->regular_size()) {
         say(console, Message::crypted_file_not_opened);
         return;
     }

@@ -31,8 +31,11 @@ void encrypt_file(const char* plain_path, const char* crypted_path, const char* 
         return;
     }
 
+    // The plain file is read twice, for its CRC-32 by name and for the body;
+    // only a regular file gives the same bytes both times (a FIFO would give
+    // its bytes to the first read alone, or wait for a second writer).
     auto plain = InputFile::open(files, plain_path);
-    if (!plain) {
+    if (!plain || !plain->regular_size()) {
         say(console, Message::plain_file_not_opened);
         return;
     }

@@ -7,7 +7,8 @@
 
 // Turns the plain file into a crypted file with key material from the key
 // file. On any failure the crypted path keeps what it held before: a stored
-// name over 255 characters, a crypted path naming the plain or the key file,
+// name over 255 characters, a plain file that is not a regular file (refused
+// as one that cannot be opened), a crypted path naming the plain or the key file,
 // a key file under 1376 bytes, and any read, write or close failure each end
 // the run with one error line.
 void encrypt_file(const char* plain_path, const char* crypted_path, const char* key_path,
