@@ -281,9 +281,11 @@ class FifoPeer:
 
 
 class Fifos(ScratchTest):
-    """A FIFO in the place of each file, with a peer at its other end. A
-    program that writes a FIFO writes it in place; one that must seek in a
-    file it reads refuses it with a read error."""
+    """A FIFO in the place of each file, with a peer at its other end. An
+    output that is a FIFO is written in place and receives the whole content;
+    a key file that is one cannot be read by position (a read error); a plain
+    file of -e or a crypted file of -d that is one is refused as a file that
+    cannot be opened; a parameter file that is one is read like any other."""
 
     def setUp(self):
         super().setUp()
@@ -330,10 +332,11 @@ class Fifos(ScratchTest):
             # (what the peer writes, arguments, the outcomes allowed)
             (self.read("key"), ["-e", "-f", "plain", "-c", "out", "-k", "fifo"], {"key_file_not_read"}),
             (self.read("key"), ["-d", "-c", "crypted", "-k", "fifo", "-f", "out"], {"key_file_not_read"}),
-            (self.crypted, ["-d", "-c", "fifo", "-k", "key", "-f", "out"],
-             {"crypted_file_not_opened", "crypted_file_not_read"}),
+            # Shorter than the header window, too: the program must not wait
+            # for more bytes from a FIFO it holds open for writing itself.
+            (self.crypted, ["-d", "-c", "fifo", "-k", "key", "-f", "out"], {"crypted_file_not_opened"}),
             (self.read("crypted empty"), ["-d", "-c", "fifo", "-k", "key", "-f", "out"],
-             {"crypted_file_not_opened", "crypted_file_not_read"}),
+             {"crypted_file_not_opened"}),
         ]
         for data, arguments, allowed in cases:
             with self.subTest(arguments=arguments, length=len(data)):
@@ -343,16 +346,13 @@ class Fifos(ScratchTest):
                 self.assertFalse(os.path.exists(self.path("out")))
 
     def test_fifo_as_plain_file_of_encryption(self):
-        # Either refused, or a crypted file that holds what the FIFO gave.
+        # The plain file is read twice (by name for its CRC-32, then for the
+        # body), which only a regular file survives: a FIFO is refused, never
+        # encrypted to a crypted file that misses its bytes.
         peer = FifoPeer(self.path("fifo"), data=self.plain)
         run = self.run_with_peer(peer, "-e", "-f", "fifo", "-c", "out", "-k", "key")
-        outcome = self.assert_outcome(run, "-e")
-        if outcome == "file_encrypted":
-            run = self.run_program("en", "-d", "-c", "out", "-k", "key", "-f", "back")
-            self.assert_outcome(run, "-d", {"crc_ok"})
-            self.assertEqual(self.read("back"), self.plain)
-        else:
-            self.assertFalse(os.path.exists(self.path("out")))
+        self.assert_outcome(run, "-e", {"plain_file_not_opened"})
+        self.assertFalse(os.path.exists(self.path("out")))
 
     def test_fifo_as_parameter_file(self):
         peer = FifoPeer(self.path("fifo"), data=b"-m\n-a secret\n-k made\n")
