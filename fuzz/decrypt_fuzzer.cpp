@@ -58,23 +58,6 @@ std::size_t take_be16(const std::uint8_t* data, std::size_t size, std::size_t& a
     return value;
 }
 
-// Encrypts the first bytes of `crypted` as the program encrypts a header:
-// with the keystream of the first 256 and 1376 key-file bytes, 0xFF past its
-// end.
-void encrypt_header_window(std::vector<std::uint8_t>& crypted, const std::vector<std::uint8_t>& key)
-{
-    MixBlock mix;
-    WheelBlock wheel;
-    for (std::size_t i = 0; i < wheel.size(); ++i) {
-        wheel[i] = i < key.size() ? key[i] : 0xFF;
-    }
-    std::copy_n(wheel.begin(), mix.size(), mix.begin());
-    cipher_init(mix, wheel);
-    for (std::size_t i = 0; i < std::min(crypted.size(), HEADER_WINDOW); ++i) {
-        crypted[i] ^= cipher_next_byte();
-    }
-}
-
 // The standard CRC-32, bit by bit: a second opinion on the program's.
 std::uint32_t reference_crc32(std::span<const std::uint8_t> bytes)
 {
@@ -226,7 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         built.emplace();
         crypted = build_crypted_file(rest, key, *built);
     } else if ((control & 2) != 0) {
-        encrypt_header_window(crypted, key);
+        // As a header is encrypted: with the first 256 and 1376 key bytes.
+        combine_with_key_material(std::span(crypted).first(std::min(crypted.size(), HEADER_WINDOW)), key, 0, 0);
     }
     write_file(CRYPTED_NAME, crypted);
     write_file(KEY_NAME, key);
