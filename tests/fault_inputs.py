@@ -243,12 +243,10 @@ def run_text(run, key):
 class FifoPeer:
     """The other end of a FIFO, in a thread: writes `data` to it (when the
     program reads the FIFO) or collects what arrives (when it writes).
-    `reopen` makes the peer, once done, open the FIFO again as an empty
-    writer, for a program that reads back what it wrote. stop() releases a
-    peer whose open is still waiting."""
+    stop() releases a peer whose open is still waiting."""
 
-    def __init__(self, path, data=None, reopen=False):
-        self.path, self.data, self.reopen = path, data, reopen
+    def __init__(self, path, data=None):
+        self.path, self.data = path, data
         self.received = bytearray()
         self.thread = threading.Thread(target=self.serve, daemon=True)
         self.thread.start()
@@ -262,9 +260,6 @@ class FifoPeer:
             with open(self.path, "rb") as stream:
                 while chunk := stream.read(65536):
                     self.received += chunk
-            if self.reopen:
-                with open(self.path, "wb"):
-                    pass
         except BrokenPipeError:
             pass  # the program closed its end first
 
@@ -318,12 +313,11 @@ class Fifos(ScratchTest):
         run = self.run_program("en", "-d", "-c", "received", "-k", "key", "-f", "back")
         self.assert_outcome(run, "-d", {"crc_ok"})
 
-        # The CRC check reads the plain file back by its name; a FIFO then
-        # gives what its next writer sends (here nothing).
-        peer = FifoPeer(self.path("fifo"), reopen=True)
+        # A FIFO cannot be read back by its name: its CRC-32 is taken from
+        # the bytes as they went into it.
+        peer = FifoPeer(self.path("fifo"))
         run = self.run_with_peer(peer, "-d", "-c", "crypted", "-k", "key", "-f", "fifo")
-        self.assert_outcome(run, "-d", {"crc_ok", "crc_wrong"})
-        self.assertTrue(run.says("file_decrypted"), run.lines)
+        self.assert_outcome(run, "-d", {"crc_ok"})
         self.assertEqual(bytes(peer.received), self.plain)
         self.assertEqual(self.read("crypted"), self.crypted)
 

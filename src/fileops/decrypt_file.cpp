@@ -98,13 +98,19 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
         say(console, Message::key_file_not_read);
         return;
     }
+    // A device or FIFO written in place cannot be read back by its name (a
+    // FIFO would wait for a writer that never comes), so its CRC-32 is taken
+    // from the bytes as they are written. A regular file is read back.
+    std::uint32_t streamed_crc = 0xFFFFFFFF;
+    std::uint32_t* const crc_while_writing = plain->written_in_place() ? &streamed_crc : nullptr;
+
     // A crypted file shorter than its header has no body to read.
     if (header_complete) {
         if (!crypted->seek(header_length(header))) {
             say(console, Message::crypted_file_not_read);
             return;
         }
-        const StreamOutcome body = combine_stream(*crypted, *plain);
+        const StreamOutcome body = combine_stream(*crypted, *plain, crc_while_writing);
         if (body == StreamOutcome::read_failed) {
             say(console, Message::crypted_file_not_read);
             return;
@@ -126,6 +132,8 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
     // against: an empty plain file would otherwise match the zero read from
     // the missing field.
     const bool verified =
-        header_complete && file_crc32(plain_path.data(), console, files) == header.plain_crc;
+        header_complete &&
+        (crc_while_writing != nullptr ? ~streamed_crc : file_crc32(plain_path.data(), console, files)) ==
+            header.plain_crc;
     say(console, verified ? Message::crc_ok : Message::crc_wrong);
 }

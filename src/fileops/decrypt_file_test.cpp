@@ -275,6 +275,23 @@ TEST(DecryptFile, WrongCrcKeepsThePlainFile)
     EXPECT_EQ(read_bytes("X"), plain);
 }
 
+// A device written in place cannot be read back: the check uses the bytes
+// as they were written, so /dev/null verifies a crypted file without keeping
+// its plain file, and a wrong CRC still shows.
+TEST(DecryptFile, ATargetWrittenInPlaceIsCheckedOnTheBytesWritten)
+{
+    WorkFolder folder;
+    const Bytes key = random_bytes(3000, 19);
+    write_bytes("KEY", key);
+    const Bytes plain = random_bytes(70'000, 20);
+    write_bytes("GOOD", crypted_from_parts(key, make_header(300, 400, "X", crc32_of(plain)), plain));
+    write_bytes("BAD", crypted_from_parts(key, make_header(300, 400, "X", crc32_of(plain) ^ 1), plain));
+    PlainPath target = plain_path_of("/dev/null");
+    EXPECT_EQ(decrypt("GOOD", target), ok_lines);
+    EXPECT_EQ(decrypt("BAD", target), wrong_lines);
+    EXPECT_EQ(folder.entries(), (Names{"BAD", "GOOD", "KEY"}));
+}
+
 // With a wrong key file the header decrypts to other bytes; whatever they
 // say, the run ends with "CRC wrong!" or an error, and the crypted file and
 // the folder keep what they held besides at most the one plain file.

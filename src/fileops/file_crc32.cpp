@@ -32,7 +32,9 @@ constexpr std::array<std::array<std::uint32_t, 256>, 8> crc_tables = [] {
 static_assert(crc_tables[0][1] == 0x77073096 && crc_tables[0][255] == 0x2D02EF8D,
               "the standard CRC-32 table");
 
-std::uint32_t crc_update(std::uint32_t crc, std::span<const std::uint8_t> bytes)
+}  // namespace
+
+std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> bytes)
 {
     const auto& t = crc_tables;
     while (bytes.size() >= 8) {
@@ -48,7 +50,6 @@ std::uint32_t crc_update(std::uint32_t crc, std::span<const std::uint8_t> bytes)
     return crc;
 }
 
-}  // namespace
 
 std::uint32_t file_crc32(const char* path, const Console& console, const FileLayer& files)
 {
@@ -61,7 +62,7 @@ std::uint32_t file_crc32(const char* path, const Console& console, const FileLay
     std::array<std::uint8_t, 1 << 16> chunk;
     std::size_t count;
     while ((count = file->read(chunk)) > 0) {
-        crc = crc_update(crc, std::span(chunk.data(), count));
+        crc = crc32_update(crc, std::span(chunk.data(), count));
     }
     if (file->failed()) {
         say(console, Message::crc_file_not_opened);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "driver/messages.h"
 #include "fileops/file_layer.h"
@@ -13,3 +14,7 @@
 // file's own.
 std::uint32_t file_crc32(const char* path, const Console& console,
                          const FileLayer& files = system_file_layer());
+
+// Carries a CRC-32 register over `bytes`. A whole CRC starts the register at
+// 0xFFFFFFFF and complements it at the end.
+std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> bytes);

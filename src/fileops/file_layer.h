@@ -115,6 +115,10 @@ public:
     // temporary file is left. Call it once; writes after it fail.
     bool commit();
 
+    // True for a target that is not a regular file (a device, a FIFO): it is
+    // written in place and cannot be read back by its name afterwards.
+    bool written_in_place() const { return final_path_.empty(); }
+
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
     OutputFile(const OutputFile&) = delete;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cipher/keystream.h"
+#include "fileops/file_crc32.h"
 
 void combine_with_keystream(std::span<std::uint8_t> bytes)
 {
@@ -11,7 +12,7 @@ void combine_with_keystream(std::span<std::uint8_t> bytes)
     }
 }
 
-StreamOutcome combine_stream(InputFile& from, OutputFile& to)
+StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* output_crc)
 {
     std::array<std::uint8_t, 1 << 16> buffer;
     // An empty write tells whether an earlier one already failed.
@@ -22,6 +23,9 @@ StreamOutcome combine_stream(InputFile& from, OutputFile& to)
         const std::size_t got = from.read(buffer);
         const std::span<std::uint8_t> bytes(buffer.data(), got);
         combine_with_keystream(bytes);
+        if (output_crc != nullptr) {
+            *output_crc = crc32_update(*output_crc, bytes);
+        }
         if (!to.write(bytes)) {
             return StreamOutcome::write_failed;
         }

@@ -15,4 +15,5 @@ enum class StreamOutcome { complete, read_failed, write_failed };
 // Reads `from` from where it stands to its end, combines every byte with the
 // next keystream byte and appends it to `to`. Stops at the first failed read
 // or write; a write that failed before the call counts as a failed write.
-StreamOutcome combine_stream(InputFile& from, OutputFile& to);
+// With `output_crc`, carries that CRC-32 register over the bytes written.
+StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* output_crc = nullptr);
