@@ -101,7 +101,7 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
     // A device or FIFO written in place cannot be read back by its name (a
     // FIFO would wait for a writer that never comes), so its CRC-32 is taken
     // from the bytes as they are written. A regular file is read back.
-    std::uint32_t streamed_crc = 0xFFFFFFFF;
+    std::uint32_t streamed_crc = CRC32_START;
     std::uint32_t* const crc_while_writing = plain->written_in_place() ? &streamed_crc : nullptr;
 
     // A crypted file shorter than its header has no body to read.

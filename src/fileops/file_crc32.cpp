@@ -58,7 +58,7 @@ std::uint32_t file_crc32(const char* path, const Console& console, const FileLay
         say(console, Message::crc_file_not_opened);
         return 1;
     }
-    std::uint32_t crc = 0xFFFFFFFF;
+    std::uint32_t crc = CRC32_START;
     std::array<std::uint8_t, 1 << 16> chunk;
     std::size_t count;
     while ((count = file->read(chunk)) > 0) {
@@ -68,5 +68,5 @@ std::uint32_t file_crc32(const char* path, const Console& console, const FileLay
         say(console, Message::crc_file_not_opened);
         return 1;
     }
-    return crc ^ 0xFFFFFFFF;
+    return ~crc;
 }

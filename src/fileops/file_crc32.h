@@ -16,5 +16,6 @@ std::uint32_t file_crc32(const char* path, const Console& console,
                          const FileLayer& files = system_file_layer());
 
 // Carries a CRC-32 register over `bytes`. A whole CRC starts the register at
-// 0xFFFFFFFF and complements it at the end.
+// CRC32_START and complements it at the end.
+inline constexpr std::uint32_t CRC32_START = 0xFFFFFFFF;
 std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> bytes);

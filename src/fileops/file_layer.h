@@ -109,6 +109,7 @@ public:
     // as a failure only when the rest cannot be written either); later calls
     // then do nothing, and commit() fails.
     bool write(std::span<const std::uint8_t> bytes);
+    bool failed() const { return failed_ || fd_ < 0; }
 
     // Writes out the buffer, closes the file and puts it in place. False when
     // any of it failed: the target is then as it was before create() and no

@@ -15,8 +15,7 @@ void combine_with_keystream(std::span<std::uint8_t> bytes)
 StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* output_crc)
 {
     std::array<std::uint8_t, 1 << 16> buffer;
-    // An empty write tells whether an earlier one already failed.
-    if (!to.write({})) {
+    if (to.failed()) {
         return StreamOutcome::write_failed;
     }
     for (;;) {
