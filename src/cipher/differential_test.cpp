@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cipher/cipher_state.h"
+#include "cipher/cipher_state_fields.h"
 #include "cipher/cipher_test_support.h"
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
@@ -22,11 +23,11 @@ TEST(Differential, InitAndLongKeystreamMatchReference)
         reference_init(reference, plain.mix, plain.wheel);
         ASSERT_EQ(reference.draws, 3808U);
         ASSERT_EQ(fast.wheel, plain.wheel) << "key " << seed;
-        ASSERT_EQ(state_difference(reference, cipher_state), "") << "after init, key " << seed;
+        ASSERT_EQ(state_difference(reference, describe_cipher_state()), "") << "after init, key " << seed;
         for (int n = 0; n < 16384; ++n) {
             ASSERT_EQ(cipher_next_byte(), reference_next_byte(reference)) << "key " << seed << " byte " << n;
         }
-        ASSERT_EQ(state_difference(reference, cipher_state), "") << "key " << seed;
+        ASSERT_EQ(state_difference(reference, describe_cipher_state()), "") << "key " << seed;
     }
 }
 
@@ -42,10 +43,10 @@ TEST(Differential, EveryControlValueWithEdgeMasksMatchesReference)
             for (int mask : {0x00, 0xFF, -1}) {
                 cipher_state.control = static_cast<std::uint8_t>(control);
                 if (mask >= 0) cipher_state.repeat_mask = static_cast<std::uint8_t>(mask);
-                ReferenceCipher reference = reference_copy_of(cipher_state);
+                ReferenceCipher reference = reference_copy_of(describe_cipher_state());
                 ASSERT_EQ(cipher_next_byte(), reference_next_byte(reference))
                     << "control " << control << " mask " << mask;
-                ASSERT_EQ(state_difference(reference, cipher_state), "")
+                ASSERT_EQ(state_difference(reference, describe_cipher_state()), "")
                     << "control " << control << " mask " << mask;
             }
         }
@@ -62,12 +63,12 @@ TEST(Differential, RunsFromExtremeControlAndMaskMatchReference)
             cipher_init(key.mix, key.wheel);
             cipher_state.control = static_cast<std::uint8_t>(control);
             cipher_state.repeat_mask = static_cast<std::uint8_t>(mask);
-            ReferenceCipher reference = reference_copy_of(cipher_state);
+            ReferenceCipher reference = reference_copy_of(describe_cipher_state());
             for (int n = 0; n < 4096; ++n) {
                 ASSERT_EQ(cipher_next_byte(), reference_next_byte(reference))
                     << "control " << control << " mask " << mask << " byte " << n;
             }
-            ASSERT_EQ(state_difference(reference, cipher_state), "");
+            ASSERT_EQ(state_difference(reference, describe_cipher_state()), "");
         }
     }
 }

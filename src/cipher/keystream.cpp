@@ -1,99 +1,115 @@
 #include "cipher/keystream.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "cipher/cipher_state.h"
 #include "cipher/fixed_permutation.h"
 #include "cipher/selection_order.h"
+#include "cipher/start_values.h"
+
+// How the generator is laid out for speed, while every byte stays as the
+// rules of the step fix it:
+//
+// One position per wheel. The four counters of a wheel move together, so the
+// state keeps only the sample position; the taps lie at TAP_DISTANCE ahead
+// of it.
+//
+// Staged tap writes. A step does not XOR its tap changes into the wheel: it
+// stores them once per wheel into a staging row, at the sample position it
+// stepped to (the first change at position - 1 after one stepping, the
+// repeat step's at position - 2). After a batch of steps, each wheel's row
+// is XORed into the wheel at its three tap distances, 16 bytes at a time.
+// This is exact because no read of a batch can meet a write still waiting:
+// the wheel is read only at the sample position (and, in a repeat step, at
+// the position one below it), the position moves down by one or two per
+// step, and a change staged at position u lands at u + d. Reaching u + d
+// from u takes the sample position L - d moves, so within a batch of B steps
+// (at most 2B - 1 moves between a change and a later read) no read meets a
+// waiting change as long as 2B - 1 <= L - d for the largest tap distance d.
+// For wheel 7 (L 101, d 50) that allows B up to 26.
+//
+// Lazy wrapping. A position is brought back into 0 to L - 1 only between
+// batches; inside a batch it may run below 0 into a copy of the wheel's last
+// bytes kept in front of byte 0 (refreshed before a batch that can reach
+// it). A tap range may run past the wheel's end into a spill area, which is
+// folded back onto the wheel's start after each batch.
+//
+// Between calls every change is applied, every position lies in 0 to L - 1,
+// and the staging rows and spill areas are zero: a call of one byte is a
+// batch of one step, so both forms give the same bytes in any mix.
 
 namespace {
 
-// All 32 counters as one vector, in the order of CipherState::positions, so
-// that stepping them costs a handful of vector instructions instead of 64
-// scalar wrap-arounds. Only lane-wise arithmetic and shifts are used: the
-// compilers split those into native vector instructions, but not comparisons
-// on vectors this wide.
-constexpr std::size_t COUNTER_LANES = WHEEL_COUNT * COUNTERS_PER_WHEEL;
-using CounterLanes = std::int16_t __attribute__((vector_size(2 * COUNTER_LANES)));
-using UnsignedLanes = std::uint16_t __attribute__((vector_size(2 * COUNTER_LANES)));
-static_assert(sizeof(CounterLanes) == sizeof(CipherState::positions));
+constexpr std::size_t BATCH_STEPS = 24;
+constexpr std::size_t VECTOR_BYTES = 16;
+// A batch moves a position by at most 2 * BATCH_STEPS.
+constexpr std::size_t BATCH_VECTORS = (2 * BATCH_STEPS + VECTOR_BYTES - 1) / VECTOR_BYTES;
 
-using LaneValues = std::array<std::uint16_t, COUNTER_LANES>;
+static_assert([] {
+    for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
+        const std::size_t farthest = *std::max_element(TAP_DISTANCE[k].begin(), TAP_DISTANCE[k].end());
+        if (2 * BATCH_STEPS - 1 > WHEEL_LENGTH[k] - farthest) return false;
+    }
+    return true;
+}(), "a batch would read a tap change that is still waiting");
+static_assert([] {
+    for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
+        for (std::size_t j = 1; j < COUNTERS_PER_WHEEL; ++j) {
+            if (TAP_DISTANCE[k][j] == 0) return false;
+        }
+    }
+    return true;
+}(), "a tap at the sample position would change what the step reads");
+// Reads reach 2 * BATCH_STEPS + 1 below the batch's first position, staged
+// vectors start VECTOR_BYTES * BATCH_VECTORS below it.
+static_assert(WHEEL_FRONT >= 2 * BATCH_STEPS + 1);
+static_assert(WHEEL_FRONT >= VECTOR_BYTES * BATCH_VECTORS);
+static_assert(WHEEL_SPILL >= VECTOR_BYTES * BATCH_VECTORS);
 
-constexpr LaneValues lane_values(auto value_of_wheel)
+// Eight 16-bit lanes, lane k for wheel k. Lane-wise arithmetic only, which
+// every compiler of this code turns into SSE2 instructions.
+using Lanes = std::uint16_t __attribute__((vector_size(16)));
+using ByteVector = std::uint8_t __attribute__((vector_size(VECTOR_BYTES)));
+
+template <class Vector>
+Vector load_unaligned(const std::uint8_t* from)
 {
-    LaneValues lanes{};
-    for (std::size_t lane = 0; lane < COUNTER_LANES; ++lane) {
-        lanes[lane] = static_cast<std::uint16_t>(value_of_wheel(lane / COUNTERS_PER_WHEEL));
+    Vector v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+template <class Vector>
+void store_unaligned(std::uint8_t* to, const Vector& v)
+{
+    std::memcpy(to, &v, sizeof v);
+}
+
+// Calls f.operator()<K>() for K = 0 to 7: the wheels differ in their
+// constants, so each gets code of its own.
+template <class F>
+inline void for_each_wheel(F&& f)
+{
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+        (f.template operator()<K>(), ...);
+    }(std::make_index_sequence<WHEEL_COUNT>{});
+}
+
+// For every repeat mask, 0xFFFF in the lanes of the wheels that step twice.
+constexpr std::array<std::array<std::uint16_t, WHEEL_COUNT>, 256> REPEAT_LANES = [] {
+    std::array<std::array<std::uint16_t, WHEEL_COUNT>, 256> lanes{};
+    for (std::size_t mask = 0; mask < lanes.size(); ++mask) {
+        for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
+            lanes[mask][k] = (mask >> k & 1U) != 0 ? 0xFFFF : 0;
+        }
     }
     return lanes;
-}
-
-constexpr LaneValues LANE_LENGTH = lane_values([](std::size_t k) { return WHEEL_LENGTH[k]; });
-// Multiplying the repeat mask by 2^(15 - k) moves bit k into the sign bit.
-constexpr LaneValues LANE_REPEAT_FACTOR = lane_values([](std::size_t k) { return 1U << (15 - k); });
-
-// Vectors move in and out through memcpy rather than by value: wide vectors
-// passed by value have no stable calling convention.
-template <class To, class From>
-void copy_bits(To& to, const From& from)
-{
-    static_assert(sizeof(To) == sizeof(From));
-    std::memcpy(&to, &from, sizeof to);
-}
-
-// Adds `minus_by` (lanes 0 or -1) to every counter and wraps -1 round to
-// length - 1. Counters lie in 0 to length - 1 (cipher_init normalises a start
-// value equal to the length), so one correction suffices and the reads need
-// no modulo.
-void step_back(CounterLanes& counters, const CounterLanes& minus_by, const CounterLanes& length)
-{
-    counters += minus_by;
-    counters += (counters >> 15) & length;
-}
-
-// Applies wheel[at] ^= e and then the repeat step's wheel[at - 1] ^= e_again
-// (the same tap stepped once more; e_again is 0 when the wheel steps only
-// once) as one 16-bit read-modify-write of the two adjacent bytes. Only when
-// the tap sits at 0 does the second write wrap round to the wheel's end.
-inline void xor_tap(std::uint8_t* wheel, std::size_t at, std::uint8_t e, std::uint8_t e_again,
-                    std::size_t length)
-{
-    if (at == 0) [[unlikely]] {
-        wheel[0] ^= e;
-        wheel[length - 1] ^= e_again;
-        return;
-    }
-    const std::array<std::uint8_t, 2> change = {e_again, e};
-    std::uint16_t change_bits;
-    copy_bits(change_bits, change);
-    std::uint16_t bits;
-    std::memcpy(&bits, wheel + at - 1, sizeof bits);
-    bits ^= change_bits;
-    std::memcpy(wheel + at - 1, &bits, sizeof bits);
-}
-
-// Wheel K's writes, given its counters after the first stepping. The repeat
-// step's read of the stepped sample position may come first: the taps never
-// meet the sample position, so the first writes cannot change that byte. The
-// repeat writes are always done, with 0 when the bit is clear: the mask is
-// random, so a branch would mispredict half the time.
-template <std::size_t K>
-inline void step_wheel(CipherState& state, std::uint8_t sample, std::uint8_t substituted,
-                       unsigned repeat_mask, const UnsignedLanes& first)
-{
-    constexpr std::size_t lane = K * COUNTERS_PER_WHEEL;
-    std::uint8_t* const wheel = state.wheels.data() + WHEEL_OFFSET[K];
-    const auto again = static_cast<std::uint8_t>(-static_cast<int>((repeat_mask >> K) & 1U));
-    const auto e = static_cast<std::uint8_t>(substituted ^ sample);
-    const auto e_again = static_cast<std::uint8_t>((wheel[first[lane]] ^ substituted) & again);
-    xor_tap(wheel, first[lane + 1], e, e_again, WHEEL_LENGTH[K]);
-    xor_tap(wheel, first[lane + 2], e, e_again, WHEEL_LENGTH[K]);
-    xor_tap(wheel, first[lane + 3], e, e_again, WHEEL_LENGTH[K]);
-}
+}();
 
 // The chosen table of the exchange stage for every value of t + out_count
 // (taken modulo 256 first).
@@ -105,96 +121,209 @@ constexpr std::array<std::uint8_t, 256> TABLE_OF_SUM = [] {
     return table;
 }();
 
-inline void exchange(SubstitutionTable& table, std::uint8_t x, std::uint8_t y)
+// The three state bytes, kept in registers across a block.
+struct Steering {
+    std::uint8_t control;
+    std::uint8_t repeat_mask;
+    std::uint8_t out_count;
+};
+
+inline void exchange(WideTable& table, std::uint32_t x, std::uint32_t y)
 {
     std::swap(table[x], table[y]);
 }
 
 // The next control and repeat mask, the table exchange and the output byte.
-// Reads only tables 8 to 11 and the samples, packed one per byte in
-// `samples` (wheel k in bits 8k to 8k + 7).
-inline std::uint8_t output_stage(CipherState& state, std::uint64_t samples, std::uint8_t control)
+// Reads only tables 8 to 11 and the samples; the wheel steps have already
+// read tables 0 to 7, which the exchange may change.
+inline std::uint8_t output_stage(CipherState& state, const std::array<std::uint8_t, WHEEL_COUNT>& sample,
+                                 Steering& steer)
 {
-    const SelectionOrder& order = SELECTION_ORDER[control];
-    const auto s = [&](std::size_t stage) {
-        return static_cast<std::uint8_t>(samples >> (8 * order[stage]));
-    };
-    const std::uint8_t out_count = state.out_count;
+    const SelectionOrder& order = SELECTION_ORDER[steer.control];
+    const auto s = [&](std::size_t stage) { return sample[order[stage]]; };
+    const std::uint32_t out_count = steer.out_count;
 
-    state.control = state.tables[8][s(7)];
-    state.repeat_mask = state.tables[8][s(1)];
+    steer.control = static_cast<std::uint8_t>(state.tables[8][s(7)]);
+    steer.repeat_mask = static_cast<std::uint8_t>(state.tables[8][s(1)]);
 
     {
-        const SubstitutionTable& table9 = state.tables[9];
-        const std::uint8_t t = table9[s(2)];
-        const std::uint8_t a = table9[s(3)];
-        std::uint8_t b = table9[s(4)];
-        if (a == b) b = static_cast<std::uint8_t>(b + fixed_permutation[255 - t] + out_count);
-        exchange(state.tables[TABLE_OF_SUM[static_cast<std::uint8_t>(t + out_count)]], a, b);
+        const WideTable& table9 = state.tables[9];
+        const std::uint32_t t = table9[s(2)];
+        const std::uint32_t a = table9[s(3)];
+        std::uint32_t b = table9[s(4)];
+        if (a == b) b = (b + fixed_permutation[255 - t] + out_count) & 0xFF;
+        exchange(state.tables[TABLE_OF_SUM[(t + out_count) & 0xFF]], a, b);
     }
 
     // Read after the exchange above, which may have hit table 10 or 11.
-    const SubstitutionTable& table10 = state.tables[10];
-    const std::uint8_t t = table10[s(5)];
-    std::uint8_t a = table10[s(6)];
-    const std::uint8_t b = table10[s(0)];
-    if (t == a) a = static_cast<std::uint8_t>(a + (fixed_permutation[t] ^ out_count));
+    const WideTable& table10 = state.tables[10];
+    const std::uint32_t t = table10[s(5)];
+    std::uint32_t a = table10[s(6)];
+    const std::uint32_t b = table10[s(0)];
+    if (t == a) a = (a + (fixed_permutation[t] ^ out_count)) & 0xFF;
     exchange(state.tables[11], t, a);
-    state.out_count = static_cast<std::uint8_t>(out_count + 1);
-    return state.tables[11][b];
+    steer.out_count = static_cast<std::uint8_t>(out_count + 1);
+    return static_cast<std::uint8_t>(state.tables[11][b]);
 }
+
+// One keystream step. `at` holds the wheels' sample positions in the wheel
+// area; the tap changes go to the staging rows.
+inline std::uint8_t step(CipherState& state, Lanes& at, Steering& steer)
+{
+    Lanes repeat;
+    std::memcpy(&repeat, REPEAT_LANES[steer.repeat_mask].data(), sizeof repeat);
+    const std::uint8_t* const wheels = state.wheel_area.data();
+    std::uint8_t* const staged = state.staged.data();
+
+    // One 16-bit read per wheel gives the byte the repeat step reads (at the
+    // position one below, low byte) beside the sample (high byte): the taps
+    // never meet either, so the first changes need not come first.
+    std::array<std::uint8_t, WHEEL_COUNT> sample;
+    Lanes pair{};
+    for_each_wheel([&]<std::size_t K>() {
+        sample[K] = wheels[at[K]];
+        std::uint16_t bytes;
+        std::memcpy(&bytes, wheels + at[K] - 1, sizeof bytes);
+        pair[K] = bytes;
+    });
+    Lanes substituted{};
+    for_each_wheel([&]<std::size_t K>() {
+        substituted[K] = static_cast<std::uint16_t>(state.tables[K][sample[(K + WHEEL_COUNT - 1) % WHEEL_COUNT]]);
+    });
+    substituted |= substituted << 8;
+
+    // Per lane, high byte: the first change, T[q] ^ sample; low byte: the
+    // repeat step's change, T[q] ^ the byte below, or 0 for a wheel that
+    // steps once. Stored as one 16-bit value at position - 2, they land at
+    // position - 1 and position - 2, the positions after the first and the
+    // second stepping. A wheel that steps once moves by one only, and the
+    // next step's first change overwrites that 0. So the repeat bit decides
+    // only how far the position moves: no branch.
+    const Lanes change = (pair ^ substituted) & (repeat | 0xFF00);
+    for_each_wheel([&]<std::size_t K>() {
+        const std::uint16_t bytes = change[K];
+        std::memcpy(staged + at[K] - 2, &bytes, sizeof bytes);
+    });
+    at += repeat - 1;
+
+    return output_stage(state, sample, steer);
+}
+
+// XORs wheel K's staging row over the batch's range into the wheel at its
+// three tap distances and clears the row. `batch_start` is the wheel's
+// position before the batch; the staged changes lie below it, within
+// VECTOR_BYTES * Vectors.
+template <std::size_t K, std::size_t Vectors>
+inline void apply_staged(CipherState& state, std::size_t batch_start)
+{
+    constexpr int length = static_cast<int>(WHEEL_LENGTH[K]);
+    std::uint8_t* const wheel = state.wheel_area.data() + wheel_start(K);
+    std::uint8_t* const row = state.staged.data() + batch_start - VECTOR_BYTES * Vectors;
+    // Where the range starts in the wheel, from - VECTOR_BYTES * Vectors.
+    const int first = static_cast<int>(batch_start - wheel_start(K)) - static_cast<int>(VECTOR_BYTES * Vectors);
+
+    std::array<ByteVector, Vectors> changes;
+    for (std::size_t v = 0; v < Vectors; ++v) {
+        changes[v] = load_unaligned<ByteVector>(row + VECTOR_BYTES * v);
+        store_unaligned(row + VECTOR_BYTES * v, ByteVector{});
+    }
+    for (std::size_t j = 1; j < COUNTERS_PER_WHEEL; ++j) {
+        int to = first + static_cast<int>(TAP_DISTANCE[K][j]);
+        to = to < 0 ? to + length : to >= length ? to - length : to;
+        std::uint8_t* const target = wheel + to;
+        for (std::size_t v = 0; v < Vectors; ++v) {
+            store_unaligned(target + VECTOR_BYTES * v,
+                            load_unaligned<ByteVector>(target + VECTOR_BYTES * v) ^ changes[v]);
+        }
+    }
+    // What ran past the wheel's end belongs to its start.
+    for (std::size_t v = 0; v < Vectors; ++v) {
+        std::uint8_t* const spill = wheel + length + VECTOR_BYTES * v;
+        store_unaligned(wheel + VECTOR_BYTES * v, load_unaligned<ByteVector>(wheel + VECTOR_BYTES * v) ^
+                                                      load_unaligned<ByteVector>(spill));
+        store_unaligned(spill, ByteVector{});
+    }
+}
+
+template <std::size_t Vectors>
+inline void apply_all_staged(CipherState& state, const Lanes& batch_start)
+{
+    for_each_wheel([&]<std::size_t K>() { apply_staged<K, Vectors>(state, batch_start[K]); });
+}
+
+constexpr Lanes lanes_of(auto value_of_wheel)
+{
+    return [&]<std::size_t... K>(std::index_sequence<K...>) {
+        return Lanes{static_cast<std::uint16_t>(value_of_wheel(K))...};
+    }(std::make_index_sequence<WHEEL_COUNT>{});
+}
+
+// Brings every position back into 0 to L - 1 and refreshes the front copy of
+// a wheel that the next batch may read below byte 0.
+inline void end_batch(CipherState& state, Lanes& at)
+{
+    constexpr Lanes start = lanes_of([](std::size_t k) { return wheel_start(k); });
+    constexpr Lanes length = lanes_of([](std::size_t k) { return WHEEL_LENGTH[k]; });
+    at += reinterpret_cast<Lanes>(at < start) & length;
+    for_each_wheel([&]<std::size_t K>() {
+        if (at[K] < wheel_start(K) + 2 * BATCH_STEPS + 1) refresh_front_copy(state, K);
+    });
+}
+
+template <bool Combine>
+void generate(std::uint8_t* out, std::size_t count)
+{
+    CipherState& state = cipher_state;
+    Lanes at;
+    std::memcpy(&at, state.sample_at.data(), sizeof at);
+    Steering steer{state.control, state.repeat_mask, state.out_count};
+
+    while (count > 0) {
+        const std::size_t steps = std::min(count, BATCH_STEPS);
+        const Lanes batch_start = at;
+        for (std::size_t n = 0; n < steps; ++n) {
+            const std::uint8_t byte = step(state, at, steer);
+            if constexpr (Combine) {
+                out[n] ^= byte;
+            } else {
+                out[n] = byte;
+            }
+        }
+        // A short batch stages fewer changes; the shortest range saves work
+        // for single bytes.
+        switch ((2 * steps + VECTOR_BYTES - 1) / VECTOR_BYTES) {
+        case 1: apply_all_staged<1>(state, batch_start); break;
+        case 2: apply_all_staged<2>(state, batch_start); break;
+        default: apply_all_staged<BATCH_VECTORS>(state, batch_start); break;
+        }
+        end_batch(state, at);
+        out += steps;
+        count -= steps;
+    }
+
+    std::memcpy(state.sample_at.data(), &at, sizeof at);
+    state.control = steer.control;
+    state.repeat_mask = steer.repeat_mask;
+    state.out_count = steer.out_count;
+}
+
+static_assert(BATCH_VECTORS == 3, "the switch above names every range length");
 
 }  // namespace
 
 std::uint8_t cipher_next_byte()
 {
-    CipherState& state = cipher_state;
-    // Both steer this call only; the output stage stores their successors.
-    const unsigned repeat_mask = state.repeat_mask;
-    const std::uint8_t control = state.control;
+    std::uint8_t byte;
+    generate<false>(&byte, 1);
+    return byte;
+}
 
-    CounterLanes counters;
-    copy_bits(counters, state.positions);
-    // Unsigned copies: the counters are non-negative and zero-extend for free
-    // as indexes.
-    UnsignedLanes start;
-    copy_bits(start, counters);
-    std::array<std::uint8_t, WHEEL_COUNT> sample;
-    std::uint64_t packed = 0;
-    for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
-        sample[k] = state.wheels[WHEEL_OFFSET[k] + start[k * COUNTERS_PER_WHEEL]];
-        packed |= std::uint64_t{sample[k]} << (8 * k);
-    }
+void cipher_next_bytes(std::span<std::uint8_t> out)
+{
+    generate<false>(out.data(), out.size());
+}
 
-    // The wheel steps read tables 0 to 7 before the exchange stage may change
-    // one of them; beyond that the output stage touches only tables and the
-    // wheel writes only wheels and counters. So the output stage runs here,
-    // ahead of the wheel writes, with the same result: its long chain of
-    // dependent reads then overlaps the independent wheel work.
-    std::array<std::uint8_t, WHEEL_COUNT> substituted;
-    for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
-        substituted[k] = state.tables[k][sample[(k + WHEEL_COUNT - 1) % WHEEL_COUNT]];
-    }
-    const std::uint8_t result = output_stage(state, packed, control);
-
-    CounterLanes length;
-    copy_bits(length, LANE_LENGTH);
-    UnsignedLanes repeat_factor;
-    copy_bits(repeat_factor, LANE_REPEAT_FACTOR);
-    const UnsignedLanes repeat_sign =
-        (UnsignedLanes{} + static_cast<std::uint16_t>(repeat_mask)) * repeat_factor;
-    CounterLanes repeat_minus;
-    copy_bits(repeat_minus, repeat_sign);
-    repeat_minus >>= 15;
-
-    step_back(counters, CounterLanes{} - 1, length);
-    UnsignedLanes first;
-    copy_bits(first, counters);
-    step_back(counters, repeat_minus, length);
-    copy_bits(state.positions, counters);
-
-    [&]<std::size_t... K>(std::index_sequence<K...>) {
-        (step_wheel<K>(state, sample[K], substituted[K], repeat_mask, first), ...);
-    }(std::make_index_sequence<WHEEL_COUNT>{});
-    return result;
+void cipher_xor_bytes(std::span<std::uint8_t> bytes)
+{
+    generate<true>(bytes.data(), bytes.size());
 }
