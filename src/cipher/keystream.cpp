@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -71,6 +72,9 @@ static_assert(WHEEL_FRONT >= 2 * BATCH_STEPS + 1);
 static_assert(WHEEL_FRONT >= VECTOR_BYTES * BATCH_VECTORS);
 static_assert(WHEEL_SPILL >= VECTOR_BYTES * BATCH_VECTORS);
 
+// The 16-bit reads below take their low byte from the lower address.
+static_assert(std::endian::native == std::endian::little);
+
 // Eight 16-bit lanes, lane k for wheel k. Lane-wise arithmetic only, which
 // every compiler of this code turns into SSE2 instructions.
 using Lanes = std::uint16_t __attribute__((vector_size(16)));
@@ -93,7 +97,7 @@ void store_unaligned(std::uint8_t* to, const Vector& v)
 // Calls f.operator()<K>() for K = 0 to 7: the wheels differ in their
 // constants, so each gets code of its own.
 template <class F>
-inline void for_each_wheel(F&& f)
+[[gnu::always_inline]] inline void for_each_wheel(F&& f)
 {
     [&]<std::size_t... K>(std::index_sequence<K...>) {
         (f.template operator()<K>(), ...);
@@ -121,6 +125,18 @@ constexpr std::array<std::uint8_t, 256> TABLE_OF_SUM = [] {
     return table;
 }();
 
+// For every control value, where stage i finds its sample among the bytes of
+// the wheels' 16-bit reads (the sample is the high byte of wheel k's read).
+constexpr std::array<std::array<std::uint8_t, WHEEL_COUNT>, 256> SAMPLE_BYTE = [] {
+    std::array<std::array<std::uint8_t, WHEEL_COUNT>, 256> table{};
+    for (std::size_t control = 0; control < table.size(); ++control) {
+        for (std::size_t stage = 0; stage < WHEEL_COUNT; ++stage) {
+            table[control][stage] = static_cast<std::uint8_t>(2 * SELECTION_ORDER[control][stage] + 1);
+        }
+    }
+    return table;
+}();
+
 // The three state bytes, kept in registers across a block.
 struct Steering {
     std::uint8_t control;
@@ -136,11 +152,12 @@ inline void exchange(WideTable& table, std::uint32_t x, std::uint32_t y)
 // The next control and repeat mask, the table exchange and the output byte.
 // Reads only tables 8 to 11 and the samples; the wheel steps have already
 // read tables 0 to 7, which the exchange may change.
-inline std::uint8_t output_stage(CipherState& state, const std::array<std::uint8_t, WHEEL_COUNT>& sample,
-                                 Steering& steer)
+[[gnu::always_inline]] inline std::uint8_t output_stage(CipherState& state,
+                                                        const std::array<std::uint8_t, 16>& pair_bytes,
+                                                        Steering& steer)
 {
-    const SelectionOrder& order = SELECTION_ORDER[steer.control];
-    const auto s = [&](std::size_t stage) { return sample[order[stage]]; };
+    const std::array<std::uint8_t, WHEEL_COUNT>& at = SAMPLE_BYTE[steer.control];
+    const auto s = [&](std::size_t stage) { return pair_bytes[at[stage]]; };
     const std::uint32_t out_count = steer.out_count;
 
     steer.control = static_cast<std::uint8_t>(state.tables[8][s(7)]);
@@ -168,7 +185,7 @@ inline std::uint8_t output_stage(CipherState& state, const std::array<std::uint8
 
 // One keystream step. `at` holds the wheels' sample positions in the wheel
 // area; the tap changes go to the staging rows.
-inline std::uint8_t step(CipherState& state, Lanes& at, Steering& steer)
+[[gnu::always_inline]] inline std::uint8_t step(CipherState& state, Lanes& at, Steering& steer)
 {
     Lanes repeat;
     std::memcpy(&repeat, REPEAT_LANES[steer.repeat_mask].data(), sizeof repeat);
@@ -188,7 +205,10 @@ inline std::uint8_t step(CipherState& state, Lanes& at, Steering& steer)
     });
     Lanes substituted{};
     for_each_wheel([&]<std::size_t K>() {
-        substituted[K] = static_cast<std::uint16_t>(state.tables[K][sample[(K + WHEEL_COUNT - 1) % WHEEL_COUNT]]);
+        // The low half of the entry, which holds the byte value.
+        std::uint16_t entry;
+        std::memcpy(&entry, &state.tables[K][sample[(K + WHEEL_COUNT - 1) % WHEEL_COUNT]], sizeof entry);
+        substituted[K] = entry;
     });
     substituted |= substituted << 8;
 
@@ -206,7 +226,9 @@ inline std::uint8_t step(CipherState& state, Lanes& at, Steering& steer)
     });
     at += repeat - 1;
 
-    return output_stage(state, sample, steer);
+    alignas(16) std::array<std::uint8_t, 16> pair_bytes;
+    std::memcpy(pair_bytes.data(), &pair, sizeof pair);
+    return output_stage(state, pair_bytes, steer);
 }
 
 // XORs wheel K's staging row over the batch's range into the wheel at its
