@@ -21,28 +21,29 @@ inline constexpr std::array<std::size_t, WHEEL_COUNT> WHEEL_LENGTH = {251, 229, 
 inline constexpr std::array<std::size_t, WHEEL_COUNT> WHEEL_OFFSET = {0,    251,  480,  679,
                                                                       860, 1023, 1162, 1275};
 
-// Each wheel lies in a region of its own: a copy of its last WHEEL_FRONT
-// bytes, then its bytes 0 to L - 1, then WHEEL_SPILL bytes that are zero
-// between calls of the generator.
-inline constexpr std::size_t WHEEL_FRONT = 64;
-inline constexpr std::size_t WHEEL_SPILL = 48;
+// Each wheel lies in a region of its own, WHEEL_BELOW + 2 L bytes long.
+// Byte n of wheel k belongs at wheel_start(k) + n and, as well, L further
+// on: the generator keeps the L bytes from the sample position upwards as
+// the wheel, and copies of the WHEEL_BELOW bytes below the sample position
+// (see keystream.cpp). Between calls of the generator the sample position
+// lies in wheel_start(k) to wheel_start(k) + L - 1.
+inline constexpr std::size_t WHEEL_BELOW = 64;
 
 inline constexpr std::array<std::size_t, WHEEL_COUNT> WHEEL_REGION = [] {
     std::array<std::size_t, WHEEL_COUNT> region{};
     std::size_t at = 0;
     for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
         region[k] = at;
-        at += WHEEL_FRONT + WHEEL_LENGTH[k] + WHEEL_SPILL;
+        at += WHEEL_BELOW + 2 * WHEEL_LENGTH[k];
     }
     return region;
 }();
 inline constexpr std::size_t WHEEL_AREA_SIZE =
-    WHEEL_REGION[WHEEL_COUNT - 1] + WHEEL_FRONT + WHEEL_LENGTH[WHEEL_COUNT - 1] + WHEEL_SPILL;
+    WHEEL_REGION[WHEEL_COUNT - 1] + WHEEL_BELOW + 2 * WHEEL_LENGTH[WHEEL_COUNT - 1];
 
-// Where byte 0 of wheel k lies in the wheel area.
 constexpr std::size_t wheel_start(std::size_t k)
 {
-    return WHEEL_REGION[k] + WHEEL_FRONT;
+    return WHEEL_REGION[k] + WHEEL_BELOW;
 }
 
 // A table entry is a byte value held in 32 bits: byte and 16-bit stores that
@@ -69,5 +70,9 @@ struct alignas(16) CipherState {
 
 extern CipherState cipher_state;
 
-// Copies the last WHEEL_FRONT bytes of wheel k in front of its byte 0.
-void refresh_front_copy(CipherState& state, std::size_t k);
+// Where byte n of wheel k lies, between calls of the generator.
+std::uint8_t& wheel_byte(CipherState& state, std::size_t k, std::size_t n);
+
+// Copies the WHEEL_BELOW bytes below wheel k's sample position from their
+// places L further on.
+void copy_below(CipherState& state, std::size_t k);

@@ -23,7 +23,7 @@ CipherStateFields describe_cipher_state()
             fields.positions[k][j] = static_cast<std::int16_t>((sample + TAP_DISTANCE[k][j]) % length);
         }
         for (std::size_t n = 0; n < length; ++n) {
-            fields.wheels[WHEEL_OFFSET[k] + n] = state.wheel_area[wheel_start(k) + n];
+            fields.wheels[WHEEL_OFFSET[k] + n] = wheel_byte(cipher_state, k, n);
         }
     }
     return fields;
@@ -53,9 +53,9 @@ bool load_cipher_state(const CipherStateFields& fields)
         state.sample_at[k] = static_cast<std::uint16_t>(
             wheel_start(k) + static_cast<std::size_t>(fields.positions[k][0]) % length);
         for (std::size_t n = 0; n < length; ++n) {
-            state.wheel_area[wheel_start(k) + n] = fields.wheels[WHEEL_OFFSET[k] + n];
+            wheel_byte(state, k, n) = fields.wheels[WHEEL_OFFSET[k] + n];
         }
-        refresh_front_copy(state, k);
+        copy_below(state, k);
     }
     return true;
 }

@@ -63,14 +63,14 @@ void table_reshuffle(std::size_t k)
 
 void load_wheels(const WheelBlock& block)
 {
-    // Also clears the staging rows and spill areas, which the generator
-    // expects to be zero whatever the state held before.
-    cipher_state.wheel_area.fill(0);
+    // Also clears the staging rows, which the generator expects to be zero
+    // whatever the state held before.
     cipher_state.staged.fill(0);
     for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
-        std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(WHEEL_OFFSET[k]), WHEEL_LENGTH[k],
-                    cipher_state.wheel_area.begin() + static_cast<std::ptrdiff_t>(wheel_start(k)));
-        refresh_front_copy(cipher_state, k);
+        for (std::size_t n = 0; n < WHEEL_LENGTH[k]; ++n) {
+            wheel_byte(cipher_state, k, n) = block[WHEEL_OFFSET[k] + n];
+        }
+        copy_below(cipher_state, k);
     }
 }
 
@@ -91,16 +91,17 @@ void cipher_init(const MixBlock& mix, WheelBlock& wheel)
     for (std::size_t n = MIXED_FROM; n < MIX_BLOCK_SIZE; ++n) wheel[n] ^= mix[n];
 
     for (std::size_t k = 0; k < TABLE_COUNT; ++k) table_fill(k, wheel[SEED_SPACING * k]);
-    load_wheels(wheel);
 
-    // The state keeps the sample position of each wheel, its taps lie at
-    // TAP_DISTANCE. A start value equal to the wheel length reads as index 0
-    // and steps to length - 1, exactly like 0; the generator relies on
-    // positions below the length.
+    // The positions come before the wheels, which are placed from the
+    // sample position on. The state keeps the sample position of each
+    // wheel, its taps lie at TAP_DISTANCE. A start value equal to the wheel
+    // length reads as index 0 and steps to length - 1, exactly like 0; the
+    // generator relies on positions below the length.
     for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
         cipher_state.sample_at[k] = static_cast<std::uint16_t>(
             wheel_start(k) + static_cast<std::size_t>(COUNTER_START[k][0]) % WHEEL_LENGTH[k]);
     }
+    load_wheels(wheel);
     cipher_state.repeat_mask = REPEAT_MASK_START;
     cipher_state.control = CONTROL_START;
     cipher_state.out_count = OUT_COUNT_START;

@@ -34,14 +34,17 @@
 // waiting change as long as 2B - 1 <= L - d for the largest tap distance d.
 // For wheel 7 (L 101, d 50) that allows B up to 26.
 //
-// Lazy wrapping. A position is brought back into 0 to L - 1 only between
-// batches; inside a batch it may run below 0 into a copy of the wheel's last
-// bytes kept in front of byte 0 (refreshed before a batch that can reach
-// it). A tap range may run past the wheel's end into a spill area, which is
-// folded back onto the wheel's start after each batch.
+// Lazy wrapping. A wheel of length L lies in a region of 2 L bytes and
+// more: its bytes from the sample position p upwards, p to p + L - 1, hold
+// the wheel (byte n at the one of them that is n modulo L), so taps are plain
+// offsets from p and no index is reduced. The WHEEL_BELOW bytes below p are
+// copies of those L further up, renewed after every batch (after its tap
+// changes), for the reads of the next batch, which reach at most
+// 2 * BATCH_STEPS + 1 below its first position. When p has run below the
+// region's start, the wheel moves up by L, once in about L / 1.5 steps.
 //
 // Between calls every change is applied, every position lies in 0 to L - 1,
-// and the staging rows and spill areas are zero: a call of one byte is a
+// and the staging rows are zero: a call of one byte is a
 // batch of one step, so both forms give the same bytes in any mix.
 
 namespace {
@@ -67,10 +70,11 @@ static_assert([] {
     return true;
 }(), "a tap at the sample position would change what the step reads");
 // Reads reach 2 * BATCH_STEPS + 1 below the batch's first position, staged
-// vectors start VECTOR_BYTES * BATCH_VECTORS below it.
-static_assert(WHEEL_FRONT >= 2 * BATCH_STEPS + 1);
-static_assert(WHEEL_FRONT >= VECTOR_BYTES * BATCH_VECTORS);
-static_assert(WHEEL_SPILL >= VECTOR_BYTES * BATCH_VECTORS);
+// vectors start VECTOR_BYTES * BATCH_VECTORS below it; the copies below are
+// whole vectors.
+static_assert(WHEEL_BELOW >= 2 * BATCH_STEPS + 1);
+static_assert(WHEEL_BELOW >= VECTOR_BYTES * BATCH_VECTORS);
+static_assert(WHEEL_BELOW % VECTOR_BYTES == 0);
 
 // The 16-bit reads below take their low byte from the lower address.
 static_assert(std::endian::native == std::endian::little);
@@ -231,64 +235,50 @@ inline void exchange(WideTable& table, std::uint32_t x, std::uint32_t y)
     return output_stage(state, pair_bytes, steer);
 }
 
-// XORs wheel K's staging row over the batch's range into the wheel at its
-// three tap distances and clears the row. `batch_start` is the wheel's
-// position before the batch; the staged changes lie below it, within
-// VECTOR_BYTES * Vectors.
-template <std::size_t K, std::size_t Vectors>
-inline void apply_staged(CipherState& state, std::size_t batch_start)
-{
-    constexpr int length = static_cast<int>(WHEEL_LENGTH[K]);
-    std::uint8_t* const wheel = state.wheel_area.data() + wheel_start(K);
-    std::uint8_t* const row = state.staged.data() + batch_start - VECTOR_BYTES * Vectors;
-    // Where the range starts in the wheel, from - VECTOR_BYTES * Vectors.
-    const int first = static_cast<int>(batch_start - wheel_start(K)) - static_cast<int>(VECTOR_BYTES * Vectors);
-
-    std::array<ByteVector, Vectors> changes;
-    for (std::size_t v = 0; v < Vectors; ++v) {
-        changes[v] = load_unaligned<ByteVector>(row + VECTOR_BYTES * v);
-        store_unaligned(row + VECTOR_BYTES * v, ByteVector{});
-    }
-    for (std::size_t j = 1; j < COUNTERS_PER_WHEEL; ++j) {
-        int to = first + static_cast<int>(TAP_DISTANCE[K][j]);
-        to = to < 0 ? to + length : to >= length ? to - length : to;
-        std::uint8_t* const target = wheel + to;
-        for (std::size_t v = 0; v < Vectors; ++v) {
-            store_unaligned(target + VECTOR_BYTES * v,
-                            load_unaligned<ByteVector>(target + VECTOR_BYTES * v) ^ changes[v]);
-        }
-    }
-    // What ran past the wheel's end belongs to its start.
-    for (std::size_t v = 0; v < Vectors; ++v) {
-        std::uint8_t* const spill = wheel + length + VECTOR_BYTES * v;
-        store_unaligned(wheel + VECTOR_BYTES * v, load_unaligned<ByteVector>(wheel + VECTOR_BYTES * v) ^
-                                                      load_unaligned<ByteVector>(spill));
-        store_unaligned(spill, ByteVector{});
-    }
-}
-
+// XORs every wheel's staging row over the batch's range into the wheel at
+// its three tap distances and clears the row. `batch_start` holds the
+// positions before the batch; the staged changes lie below them, within
+// VECTOR_BYTES * Vectors. The taps take the wheels in turn: two taps of one
+// wheel may overlap, and a read of bytes that a store still in flight covers
+// only in part has to wait until that store is done.
 template <std::size_t Vectors>
-inline void apply_all_staged(CipherState& state, const Lanes& batch_start)
+inline void apply_staged(CipherState& state, const Lanes& batch_start)
 {
-    for_each_wheel([&]<std::size_t K>() { apply_staged<K, Vectors>(state, batch_start[K]); });
+    constexpr std::size_t range = VECTOR_BYTES * Vectors;
+    std::array<std::array<ByteVector, Vectors>, WHEEL_COUNT> changes;
+    for_each_wheel([&]<std::size_t K>() {
+        std::uint8_t* const row = state.staged.data() + batch_start[K] - range;
+        for (std::size_t v = 0; v < Vectors; ++v) {
+            changes[K][v] = load_unaligned<ByteVector>(row + VECTOR_BYTES * v);
+            store_unaligned(row + VECTOR_BYTES * v, ByteVector{});
+        }
+    });
+    for (std::size_t j = 1; j < COUNTERS_PER_WHEEL; ++j) {
+        for_each_wheel([&]<std::size_t K>() {
+            std::uint8_t* const target = state.wheel_area.data() + batch_start[K] - range + TAP_DISTANCE[K][j];
+            for (std::size_t v = 0; v < Vectors; ++v) {
+                store_unaligned(target + VECTOR_BYTES * v,
+                                load_unaligned<ByteVector>(target + VECTOR_BYTES * v) ^ changes[K][v]);
+            }
+        });
+    }
 }
 
-constexpr Lanes lanes_of(auto value_of_wheel)
-{
-    return [&]<std::size_t... K>(std::index_sequence<K...>) {
-        return Lanes{static_cast<std::uint16_t>(value_of_wheel(K))...};
-    }(std::make_index_sequence<WHEEL_COUNT>{});
-}
-
-// Brings every position back into 0 to L - 1 and refreshes the front copy of
-// a wheel that the next batch may read below byte 0.
+// Moves a position that ran below the wheel's start up by L, taking the
+// wheel's bytes along, and renews the copies below every position.
 inline void end_batch(CipherState& state, Lanes& at)
 {
-    constexpr Lanes start = lanes_of([](std::size_t k) { return wheel_start(k); });
-    constexpr Lanes length = lanes_of([](std::size_t k) { return WHEEL_LENGTH[k]; });
-    at += reinterpret_cast<Lanes>(at < start) & length;
     for_each_wheel([&]<std::size_t K>() {
-        if (at[K] < wheel_start(K) + 2 * BATCH_STEPS + 1) refresh_front_copy(state, K);
+        std::uint8_t* const wheels = state.wheel_area.data();
+        if (at[K] < wheel_start(K)) {
+            std::memcpy(wheels + at[K] + WHEEL_LENGTH[K], wheels + at[K], WHEEL_LENGTH[K]);
+            at[K] += WHEEL_LENGTH[K];
+        }
+        std::uint8_t* const sample = wheels + at[K];
+        for (std::size_t v = 0; v < WHEEL_BELOW / VECTOR_BYTES; ++v) {
+            std::uint8_t* const below = sample - WHEEL_BELOW + VECTOR_BYTES * v;
+            store_unaligned(below, load_unaligned<ByteVector>(below + WHEEL_LENGTH[K]));
+        }
     });
 }
 
@@ -314,9 +304,9 @@ void generate(std::uint8_t* out, std::size_t count)
         // A short batch stages fewer changes; the shortest range saves work
         // for single bytes.
         switch ((2 * steps + VECTOR_BYTES - 1) / VECTOR_BYTES) {
-        case 1: apply_all_staged<1>(state, batch_start); break;
-        case 2: apply_all_staged<2>(state, batch_start); break;
-        default: apply_all_staged<BATCH_VECTORS>(state, batch_start); break;
+        case 1: apply_staged<1>(state, batch_start); break;
+        case 2: apply_staged<2>(state, batch_start); break;
+        default: apply_staged<BATCH_VECTORS>(state, batch_start); break;
         }
         end_batch(state, at);
         out += steps;
