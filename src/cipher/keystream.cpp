@@ -100,12 +100,16 @@ void store_unaligned(std::uint8_t* to, const Vector& v)
 
 // Calls f.operator()<K>() for K = 0 to 7: the wheels differ in their
 // constants, so each gets code of its own.
+template <class F, std::size_t... K>
+[[gnu::always_inline]] inline void for_each_wheel_of(F& f, std::index_sequence<K...>)
+{
+    (f.template operator()<K>(), ...);
+}
+
 template <class F>
 [[gnu::always_inline]] inline void for_each_wheel(F&& f)
 {
-    [&]<std::size_t... K>(std::index_sequence<K...>) {
-        (f.template operator()<K>(), ...);
-    }(std::make_index_sequence<WHEEL_COUNT>{});
+    for_each_wheel_of(f, std::make_index_sequence<WHEEL_COUNT>{});
 }
 
 // For every repeat mask, 0xFFFF in the lanes of the wheels that step twice.
@@ -201,14 +205,14 @@ inline void exchange(WideTable& table, std::uint32_t x, std::uint32_t y)
     // never meet either, so the first changes need not come first.
     std::array<std::uint8_t, WHEEL_COUNT> sample;
     Lanes pair{};
-    for_each_wheel([&]<std::size_t K>() {
+    for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
         sample[K] = wheels[at[K]];
         std::uint16_t bytes;
         std::memcpy(&bytes, wheels + at[K] - 1, sizeof bytes);
         pair[K] = bytes;
     });
     Lanes substituted{};
-    for_each_wheel([&]<std::size_t K>() {
+    for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
         // The low half of the entry, which holds the byte value.
         std::uint16_t entry;
         std::memcpy(&entry, &state.tables[K][sample[(K + WHEEL_COUNT - 1) % WHEEL_COUNT]], sizeof entry);
@@ -224,7 +228,7 @@ inline void exchange(WideTable& table, std::uint32_t x, std::uint32_t y)
     // next step's first change overwrites that 0. So the repeat bit decides
     // only how far the position moves: no branch.
     const Lanes change = (pair ^ substituted) & (repeat | 0xFF00);
-    for_each_wheel([&]<std::size_t K>() {
+    for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
         const std::uint16_t bytes = change[K];
         std::memcpy(staged + at[K] - 2, &bytes, sizeof bytes);
     });
@@ -246,7 +250,7 @@ inline void apply_staged(CipherState& state, const Lanes& batch_start)
 {
     constexpr std::size_t range = VECTOR_BYTES * Vectors;
     std::array<std::array<ByteVector, Vectors>, WHEEL_COUNT> changes;
-    for_each_wheel([&]<std::size_t K>() {
+    for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
         std::uint8_t* const row = state.staged.data() + batch_start[K] - range;
         for (std::size_t v = 0; v < Vectors; ++v) {
             changes[K][v] = load_unaligned<ByteVector>(row + VECTOR_BYTES * v);
@@ -254,7 +258,7 @@ inline void apply_staged(CipherState& state, const Lanes& batch_start)
         }
     });
     for (std::size_t j = 1; j < COUNTERS_PER_WHEEL; ++j) {
-        for_each_wheel([&]<std::size_t K>() {
+        for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
             std::uint8_t* const target = state.wheel_area.data() + batch_start[K] - range + TAP_DISTANCE[K][j];
             for (std::size_t v = 0; v < Vectors; ++v) {
                 store_unaligned(target + VECTOR_BYTES * v,
@@ -268,7 +272,7 @@ inline void apply_staged(CipherState& state, const Lanes& batch_start)
 // wheel's bytes along, and renews the copies below every position.
 inline void end_batch(CipherState& state, Lanes& at)
 {
-    for_each_wheel([&]<std::size_t K>() {
+    for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
         std::uint8_t* const wheels = state.wheel_area.data();
         if (at[K] < wheel_start(K)) {
             std::memcpy(wheels + at[K] + WHEEL_LENGTH[K], wheels + at[K], WHEEL_LENGTH[K]);
