@@ -112,16 +112,25 @@ template <class F>
     for_each_wheel_of(f, std::make_index_sequence<WHEEL_COUNT>{});
 }
 
-// For every repeat mask, 0xFFFF in the lanes of the wheels that step twice.
-constexpr std::array<std::array<std::uint16_t, WHEEL_COUNT>, 256> REPEAT_LANES = [] {
-    std::array<std::array<std::uint16_t, WHEEL_COUNT>, 256> lanes{};
+// For every repeat mask, per wheel lane: how far the position moves, and
+// which bytes of the two changes count (the repeat step's only for a wheel
+// that steps twice).
+struct alignas(16) WheelLanes {
+    std::array<std::uint16_t, WHEEL_COUNT> lane;
+};
+constexpr auto lanes_of_mask(auto value_if_repeating)
+{
+    std::array<WheelLanes, 256> lanes{};
     for (std::size_t mask = 0; mask < lanes.size(); ++mask) {
         for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
-            lanes[mask][k] = (mask >> k & 1U) != 0 ? 0xFFFF : 0;
+            lanes[mask].lane[k] = static_cast<std::uint16_t>(value_if_repeating((mask >> k & 1U) != 0));
         }
     }
     return lanes;
-}();
+}
+constexpr std::array<WheelLanes, 256> MOVE_LANES = lanes_of_mask([](bool twice) { return twice ? 2 : 1; });
+constexpr std::array<WheelLanes, 256> KEEP_LANES =
+    lanes_of_mask([](bool twice) { return twice ? 0xFFFF : 0xFF00; });
 
 // The chosen table of the exchange stage for every value of t + out_count
 // (taken modulo 256 first).
@@ -195,8 +204,8 @@ inline void exchange(WideTable& table, std::uint32_t x, std::uint32_t y)
 // area; the tap changes go to the staging rows.
 [[gnu::always_inline]] inline std::uint8_t step(CipherState& state, Lanes& at, Steering& steer)
 {
-    Lanes repeat;
-    std::memcpy(&repeat, REPEAT_LANES[steer.repeat_mask].data(), sizeof repeat);
+    Lanes keep;
+    std::memcpy(&keep, KEEP_LANES[steer.repeat_mask].lane.data(), sizeof keep);
     const std::uint8_t* const wheels = state.wheel_area.data();
     std::uint8_t* const staged = state.staged.data();
 
@@ -227,12 +236,14 @@ inline void exchange(WideTable& table, std::uint32_t x, std::uint32_t y)
     // second stepping. A wheel that steps once moves by one only, and the
     // next step's first change overwrites that 0. So the repeat bit decides
     // only how far the position moves: no branch.
-    const Lanes change = (pair ^ substituted) & (repeat | 0xFF00);
+    const Lanes change = (pair ^ substituted) & keep;
     for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
         const std::uint16_t bytes = change[K];
         std::memcpy(staged + at[K] - 2, &bytes, sizeof bytes);
     });
-    at += repeat - 1;
+    Lanes move;
+    std::memcpy(&move, MOVE_LANES[steer.repeat_mask].lane.data(), sizeof move);
+    at -= move;
 
     alignas(16) std::array<std::uint8_t, 16> pair_bytes;
     std::memcpy(pair_bytes.data(), &pair, sizeof pair);
