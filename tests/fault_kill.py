@@ -143,6 +143,21 @@ class InterruptedRuns(ScratchTest):
                         self.assertFalse(os.path.exists(self.path("out")))
                     self.assertEqual(self.read("crypted"), crypted)
 
+    def test_a_signal_ignored_from_the_start_stays_ignored(self):
+        self.make_key(length=100_000)
+        plain = random.Random(10).randbytes(LARGEST)
+        self.write("plain", plain)
+        self.encrypt("plain", "crypted")
+        process = self.start("en", "-d", "-c", "crypted", "-k", "key", "-f", "out",
+                             preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        self.stop_while_writing(process, len(plain))
+        process.send_signal(signal.SIGHUP)
+        process.send_signal(signal.SIGCONT)
+        output, _ = process.communicate(timeout=60)
+        self.assertEqual(process.returncode, 12)
+        self.assertTrue(output.endswith(b"CRC ok!\n"), output)
+        self.assertEqual(self.read("out"), plain)
+
     def stop_while_writing(self, process, complete_size):
         """Stops the process once one of its open files in the scratch folder
         but for its inputs (the output, named or not) holds some bytes, and
