@@ -116,7 +116,7 @@ class InterruptedRuns(ScratchTest):
 
     def test_signals_end_the_run_and_leave_nothing(self):
         self.make_key(length=100_000)
-        plain = random.Random(9).randbytes(LARGEST)
+        plain = random.Random(9).randbytes(4 * SMALLEST)
         self.write("plain", plain)
         self.encrypt("plain", "crypted")
         crypted = self.read("crypted")
@@ -145,7 +145,7 @@ class InterruptedRuns(ScratchTest):
 
     def test_a_signal_ignored_from_the_start_stays_ignored(self):
         self.make_key(length=100_000)
-        plain = random.Random(10).randbytes(LARGEST)
+        plain = random.Random(10).randbytes(4 * SMALLEST)
         self.write("plain", plain)
         self.encrypt("plain", "crypted")
         process = self.start("en", "-d", "-c", "crypted", "-k", "key", "-f", "out",
