@@ -1,5 +1,6 @@
 #include "driver/parameter_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "cipher/secret_memory.h"
 #include "driver/read_number.h"
 #include "driver/selector.h"
 #include "driver/text_field.h"
@@ -72,12 +74,14 @@ void fill_mode(std::uint8_t mode, RunParameters& parameters)
     }
 }
 
-// `text` is the line without its line end.
-void apply_entry(const char* text, RunParameters& parameters, OverlongValues& overlong)
+// `line` is the line without its line end, followed by a zero byte in its
+// buffer. A zero byte among the first three does not end the line: the first
+// and the third are not examined, and a zero selector selects nothing. From
+// the fourth on, a zero byte ends the value, as it ends every text field.
+void apply_entry(std::string_view line, RunParameters& parameters, OverlongValues& overlong)
 {
-    const std::size_t length = std::strlen(text);
-    const std::string_view value(text + (length > 3 ? 3 : length));
-    switch (selector_of(text)) {
+    const std::string_view value(line.size() > 3 ? line.data() + 3 : "");
+    switch (selector_of(line)) {
     case 'a':
         fill_text(parameters.authentication, ValueField::authentication, value, overlong);
         break;
@@ -112,13 +116,16 @@ void apply_entry(const char* text, RunParameters& parameters, OverlongValues& ov
 void read_parameter_file(InputFile& file, RunParameters& parameters, OverlongValues& overlong)
 {
     LineBuffer line;
+    // A line may hold the authentication.
+    const WipedOnExit line_wiped(line);
     while (const std::optional<std::size_t> count = read_line(file, line)) {
         if (std::memchr(line.data(), CTRL_Z, *count) != nullptr) {
             continue;
         }
-        // The text ends at the first carriage return or line feed, or at a
-        // zero byte, which no text field can hold.
-        line[std::strcspn(line.data(), "\r\n")] = '\0';
-        apply_entry(line.data(), parameters, overlong);
+        // The line ends at its first carriage return or line feed.
+        const std::string_view bytes(line.data(), *count);
+        const std::size_t length = std::min(bytes.find_first_of("\r\n"), bytes.size());
+        line[length] = '\0';
+        apply_entry(std::string_view(line.data(), length), parameters, overlong);
     }
 }
