@@ -27,7 +27,7 @@ inline constexpr std::array<std::size_t, WHEEL_COUNT> WHEEL_OFFSET = {0,    251,
 // the wheel, and copies of the WHEEL_BELOW bytes below the sample position
 // (see keystream.cpp). Between calls of the generator the sample position
 // lies in wheel_start(k) to wheel_start(k) + L - 1.
-inline constexpr std::size_t WHEEL_BELOW = 64;
+inline constexpr std::size_t WHEEL_BELOW = 48;
 
 inline constexpr std::array<std::size_t, WHEEL_COUNT> WHEEL_REGION = [] {
     std::array<std::size_t, WHEEL_COUNT> region{};

@@ -40,7 +40,7 @@
 // offsets from p and no index is reduced. The WHEEL_BELOW bytes below p are
 // copies of those L further up, renewed after every batch (after its tap
 // changes), for the reads of the next batch, which reach at most
-// 2 * BATCH_STEPS + 1 below its first position. When p has run below the
+// 2 * BATCH_STEPS - 1 below its first position. When p has run below the
 // region's start, the wheel moves up by L, once in about L / 1.5 steps.
 //
 // Between calls every change is applied, every position lies in 0 to L - 1,
@@ -69,10 +69,11 @@ static_assert([] {
     }
     return true;
 }(), "a tap at the sample position would change what the step reads");
-// Reads reach 2 * BATCH_STEPS + 1 below the batch's first position, staged
-// vectors start VECTOR_BYTES * BATCH_VECTORS below it; the copies below are
-// whole vectors.
-static_assert(WHEEL_BELOW >= 2 * BATCH_STEPS + 1);
+// Reads reach 2 * BATCH_STEPS - 1 below the batch's first position (the
+// last step starts at most 2 * (BATCH_STEPS - 1) below it and reads one
+// byte lower), staged vectors start VECTOR_BYTES * BATCH_VECTORS below it;
+// the copies below are whole vectors.
+static_assert(WHEEL_BELOW >= 2 * BATCH_STEPS - 1);
 static_assert(WHEEL_BELOW >= VECTOR_BYTES * BATCH_VECTORS);
 static_assert(WHEEL_BELOW % VECTOR_BYTES == 0);
 
@@ -257,7 +258,7 @@ inline void exchange(WideTable& table, std::uint32_t x, std::uint32_t y)
 // wheel may overlap, and a read of bytes that a store still in flight covers
 // only in part has to wait until that store is done.
 template <std::size_t Vectors>
-inline void apply_staged(CipherState& state, const Lanes& batch_start)
+[[gnu::always_inline]] inline void apply_staged(CipherState& state, const Lanes& batch_start)
 {
     constexpr std::size_t range = VECTOR_BYTES * Vectors;
     std::array<std::array<ByteVector, Vectors>, WHEEL_COUNT> changes;
@@ -281,7 +282,7 @@ inline void apply_staged(CipherState& state, const Lanes& batch_start)
 
 // Moves a position that ran below the wheel's start up by L, taking the
 // wheel's bytes along, and renews the copies below every position.
-inline void end_batch(CipherState& state, Lanes& at)
+[[gnu::always_inline]] inline void end_batch(CipherState& state, Lanes& at)
 {
     for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
         std::uint8_t* const wheels = state.wheel_area.data();
