@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 
 #include "cipher/key_material.h"
@@ -29,6 +30,22 @@ void BM_cipher_next_byte(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * BYTES_PER_ITERATION);
 }
 BENCHMARK(BM_cipher_next_byte);
+
+// The block form in the 64 KiB chunks of the working modes.
+void BM_cipher_next_bytes(benchmark::State& state)
+{
+    MixBlock mix;
+    WheelBlock wheel;
+    fill_key(mix, wheel);
+    cipher_init(mix, wheel);
+    static std::array<std::uint8_t, 1 << 16> block;
+    for (auto _ : state) {
+        cipher_next_bytes(block);
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(block.size()));
+}
+BENCHMARK(BM_cipher_next_bytes);
 
 void BM_cipher_init(benchmark::State& state)
 {

@@ -40,12 +40,14 @@
 // offsets from p and no index is reduced. The WHEEL_BELOW bytes below p are
 // copies of those L further up, renewed after every batch (after its tap
 // changes), for the reads of the next batch, which reach at most
-// 2 * BATCH_STEPS - 1 below its first position. When p has run below the
-// region's start, the wheel moves up by L, once in about L / 1.5 steps.
+// 2 * BATCH_STEPS - 1 below its first position. When p has run below
+// wheel_start, into the room of those copies, the wheel moves up by L: once
+// in about L / 1.5 steps, as a position moves by 1.5 a step on average.
 //
-// Between calls every change is applied, every position lies in 0 to L - 1,
-// and the staging rows are zero: a call of one byte is a
-// batch of one step, so both forms give the same bytes in any mix.
+// Between calls every change is applied, every sample position lies in
+// wheel_start to wheel_start + L - 1, and the staging rows are zero: a call
+// of one byte is a batch of one step, so both forms give the same bytes in
+// any mix.
 
 namespace {
 
