@@ -12,6 +12,8 @@ import subprocess
 import tempfile
 import unittest
 
+from orvan_testlib import command, console_text
+
 PROGRAMS = {}
 
 TEXTS = {
@@ -93,7 +95,7 @@ class CryptCli(unittest.TestCase):
         """Runs one edition in the folder (or `cwd` inside it); returns the
         lines after the parameter echo."""
         result = subprocess.run(
-            [PROGRAMS[edition]] + args + ["-p", os.path.join(self.dir, "P.PAR")],
+            command(PROGRAMS[edition], *args, "-p", os.path.join(self.dir, "P.PAR")),
             cwd=self.path(cwd) if cwd else self.dir,
             stdout=subprocess.PIPE,
             preexec_fn=preexec,
@@ -101,7 +103,7 @@ class CryptCli(unittest.TestCase):
             check=False,
         )
         self.assertEqual(result.returncode, 12, result.stdout)
-        lines = result.stdout.decode("latin-1").splitlines()
+        lines = console_text(result.stdout).decode("latin-1").splitlines()
         self.assertGreaterEqual(len(lines), ECHO_LINES, lines)
         return lines[ECHO_LINES:]
 

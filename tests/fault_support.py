@@ -14,6 +14,8 @@ import subprocess
 import tempfile
 import unittest
 
+from orvan_testlib import command, console_text
+
 PROGRAMS = {edition: os.path.abspath(os.environ.get("ORVAN_" + edition.upper(), ""))
             for edition in ("en", "de")}
 
@@ -94,7 +96,7 @@ class Run:
     def __init__(self, edition, status, output):
         self.edition = edition
         self.status = status
-        self.lines = output.decode("utf-8", "replace").split("\n")
+        self.lines = console_text(output).decode("utf-8", "replace").split("\n")
         if self.lines and self.lines[-1] == "":
             self.lines.pop()
 
@@ -159,7 +161,7 @@ class ScratchTest(unittest.TestCase):
     def start(self, edition, *arguments, parameters=None, preexec_fn=None):
         """Starts a program in the scratch folder, with the empty parameter
         file unless another is named, and returns the process."""
-        return subprocess.Popen([PROGRAMS[edition], *arguments, "-p", parameters or self.parameters],
+        return subprocess.Popen(command(PROGRAMS[edition], *arguments, "-p", parameters or self.parameters),
                                 cwd=self.folder, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, preexec_fn=preexec_fn)
 

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from orvan_testlib import edition
+from orvan_testlib import command, console_text, edition
 
 TEXTS = {
     "en": {
@@ -68,7 +68,7 @@ class MakeKeyFile(unittest.TestCase):
 
     def make(self, language, authentication, key, length=None, preexec_fn=None):
         """Runs `-m` in the scratch folder; returns the lines after the echo."""
-        args = [edition(language), "-m", "-p", "params", "-k", key]
+        args = command(edition(language), "-m", "-p", "params", "-k", key)
         if authentication is not None:
             args += ["-a", authentication]
         if length is not None:
@@ -77,7 +77,7 @@ class MakeKeyFile(unittest.TestCase):
                              preexec_fn=preexec_fn, timeout=120, check=False)
         self.assertEqual(run.returncode, 12, run.stdout)
         self.assertEqual(run.stderr, b"")
-        lines = run.stdout.decode("latin-1").split("\n")
+        lines = console_text(run.stdout).decode("latin-1").split("\n")
         self.assertEqual(lines[-1], "", "the output ends with a line feed")
         return lines[ECHO_LINES:-1]
 

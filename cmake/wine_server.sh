@@ -1,0 +1,22 @@
+#!/bin/sh
+# wine_server.sh start|stop WINE: starts the Wine server of the prefix named
+# by WINEPREFIX and keeps it running, so that each program run under Wine
+# does not pay for a server of its own; or stops it again. "start" also makes
+# or updates the prefix, which takes the most time on its first run.
+set -eu
+wine=$2
+case $1 in
+start)
+    mkdir -p "$WINEPREFIX"
+    wineserver -p
+    "$wine" wineboot --init
+    ;;
+stop)
+    wineserver -k || true
+    wineserver -w
+    ;;
+*)
+    echo "usage: $0 start|stop WINE" >&2
+    exit 2
+    ;;
+esac
