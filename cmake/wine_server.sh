@@ -7,9 +7,11 @@ set -eu
 wine=$2
 case $1 in
 start)
+    # What stays running must not hold the test's output open, or the test
+    # would not end.
     mkdir -p "$WINEPREFIX"
-    wineserver -p
-    "$wine" wineboot --init
+    wineserver -p </dev/null >/dev/null 2>&1
+    "$wine" wineboot --init </dev/null >/dev/null 2>&1
     ;;
 stop)
     wineserver -k || true

@@ -276,7 +276,7 @@ TEST(DecryptFile, WrongCrcKeepsThePlainFile)
 }
 
 // A device written in place cannot be read back: the check uses the bytes
-// as they were written, so /dev/null verifies a crypted file without keeping
+// as they were written, so the null device verifies a crypted file without keeping
 // its plain file, and a wrong CRC still shows.
 TEST(DecryptFile, ATargetWrittenInPlaceIsCheckedOnTheBytesWritten)
 {
@@ -286,7 +286,7 @@ TEST(DecryptFile, ATargetWrittenInPlaceIsCheckedOnTheBytesWritten)
     const Bytes plain = random_bytes(70'000, 20);
     write_bytes("GOOD", crypted_from_parts(key, make_header(300, 400, "X", crc32_of(plain)), plain));
     write_bytes("BAD", crypted_from_parts(key, make_header(300, 400, "X", crc32_of(plain) ^ 1), plain));
-    PlainPath target = plain_path_of("/dev/null");
+    PlainPath target = plain_path_of(NULL_DEVICE);
     EXPECT_EQ(decrypt("GOOD", target), ok_lines);
     EXPECT_EQ(decrypt("BAD", target), wrong_lines);
     EXPECT_EQ(folder.entries(), (Names{"BAD", "GOOD", "KEY"}));
@@ -346,7 +346,7 @@ TEST(DecryptFile, RefusesToWriteOverTheCryptedOrTheKeyFile)
         WorkFolder folder;
         write_bytes("KEY", key);
         write_bytes(c.crypted_path, crypted_from_parts(key, make_header(0, 0, c.stored, 0), {7}));
-        std::filesystem::create_symlink("KEY", "LINK");
+        give_second_name("KEY", "LINK");
         const Bytes crypted = *read_bytes(c.crypted_path);
         PlainPath target = plain_path_of(c.plain_path);
         EXPECT_EQ(decrypt(c.crypted_path, target), english_lines({Message::same_file}))

@@ -121,7 +121,11 @@ TEST_F(MakeKeyFileTest, AKeyFileThatCannotBeWrittenIsReportedAndLeavesNothing)
     EXPECT_EQ(make("secret", 2000, "key", full), lines({Message::please_wait, Message::key_file_not_written}));
     EXPECT_EQ(read_whole_file(folder / "key"), (Bytes{1, 2, 3}));
     EXPECT_EQ(folder.names(), std::set<std::string>{"key"});
+}
 
+TEST_F(MakeKeyFileTest, AFullDeviceIsReported)
+{
+    SKIP_ON_WINDOWS("/dev/full; the failing writes above stand for a full disk");
     CapturedConsole captured;
     make_key_file("secret", "/dev/full", 2000, captured.console());
     EXPECT_EQ(captured.text(), lines({Message::please_wait, Message::key_file_not_written}));
