@@ -138,6 +138,10 @@ std::vector<RunCase> run_cases()
         {"EntryFollowedDirectlyByCtrlZ", {"-e", "-p", P}, "-c crypted\n-k key\x1A", encrypt_echo("crypted", "", ""), 12},
         {"CtrlZAfterAZeroByte", {"-e", "-p", P}, "-k ab\0\x1A\n-k real\n"s, encrypt_echo("", "", "real"), 12},
         {"ValueEndsAtAZeroByte", {"-e", "-p", P}, "-k ab\0cd\n-k other\n"s, encrypt_echo("", "", "ab"), 12},
+        {"ZeroFirstByteDoesNotEndTheLine", {"-c", "none", "-p", P}, "\0d\n"s, decrypt_echo("none", "", ""), 12},
+        {"ZeroThirdByteDoesNotEndTheLine", {"-d", "-c", "none", "-p", P}, "-k\0x\n"s, decrypt_echo("none", "", "x"), 12},
+        {"ZeroSelectorSelectsNothing", {"-c", "none", "-p", P}, "-\0d\n\0\0e\n"s, MODE_MISSING, 11},
+        {"ZeroAfterTheFourthByteEndsTheValue", {"-e", "-p", P}, "\0k\0a\0b\n-k other\n"s, encrypt_echo("", "", "a"), 12},
         {"CtrlZModeLineIgnored", {"-p", P}, "-e\x1A\n-d\n", decrypt_echo("", "", ""), 12},
         {"LongLineSplitAt254",
          {"-e", "-p", P},
@@ -225,13 +229,15 @@ DriverRun run(std::vector<std::string> arguments, Catalogue catalogue = english_
               const FileLayer& files = PARAMETER_FILE_ONLY)
 {
     CapturedConsole captured(catalogue);
-    std::vector<const char*> args{"orvan"};
-    for (const std::string& argument : arguments) {
-        args.push_back(argument.c_str());
+    std::string own_name = "orvan";
+    std::vector<char*> args{own_name.data()};
+    for (std::string& argument : arguments) {
+        args.push_back(argument.data());
     }
     // Just past the arguments lies a value that a scan reading too far
     // would take.
-    args.push_back("beyond the arguments");
+    std::string beyond = "beyond the arguments";
+    args.push_back(beyond.data());
     const int status = run_driver(std::span(args.data(), args.size() - 1), captured.console(), files);
     return {captured.text(), status};
 }

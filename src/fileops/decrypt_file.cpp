@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "cipher/cipher_wipe.h"
 #include "cipher/key_material.h"
 #include "fileops/base_name.h"
 #include "fileops/crypted_header.h"
@@ -28,6 +29,7 @@ void take_stored_name(const CryptedHeader& header, PlainPath& plain_path)
 void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& plain_path,
                   const Console& console, const FileLayer& files)
 {
+    const CipherWipedOnExit cipher_wiped;
     // Opened for writing as well, although it is only read, so that a
     // crypted file the user may not change is refused. It must be a regular
     // file: the body is read from a position, and a FIFO opened for writing

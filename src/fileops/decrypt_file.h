@@ -15,5 +15,6 @@
 // file is refused as one that cannot be opened. A plain path naming the
 // crypted or the key file is refused; on any failure the plain path keeps
 // what it held. A crypted file shorter than its header ends with "CRC wrong".
+// The cipher state is wiped on every way out.
 void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& plain_path,
                   const Console& console, const FileLayer& files = system_file_layer());

@@ -10,6 +10,6 @@
 // name over 255 characters, a plain file that is not a regular file (refused
 // as one that cannot be opened), a crypted path naming the plain or the key file,
 // a key file under 1376 bytes, and any read, write or close failure each end
-// the run with one error line.
+// the run with one error line. The cipher state is wiped on every way out.
 void encrypt_file(const char* plain_path, const char* crypted_path, const char* key_path,
                   const Console& console, const FileLayer& files = system_file_layer());
