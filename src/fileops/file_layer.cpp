@@ -1,6 +1,7 @@
 #include "fileops/file_layer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,9 +39,8 @@ std::string random_suffix(std::uint64_t& state)
 
 std::uint64_t name_seed(const void* where)
 {
-    struct timespec now;
-    std::timespec_get(&now, TIME_UTC);
-    return static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) ^
            reinterpret_cast<std::uintptr_t>(where);
 }
 
@@ -170,10 +170,9 @@ void OutputFile::discard()
 
 std::string OutputFile::next_temporary_name()
 {
-    const std::size_t slash = final_path_.rfind('/');
-    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-    return final_path_.substr(0, name_start) + "." + final_path_.substr(name_start, TEMPORARY_NAME_PART) +
-           "." + random_suffix(name_state_);
+    const std::size_t start = name_start(final_path_);
+    return final_path_.substr(0, start) + "." + final_path_.substr(start, TEMPORARY_NAME_PART) + "." +
+           random_suffix(name_state_);
 }
 
 std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char* target, NewFileMode mode)
@@ -317,8 +316,7 @@ bool OutputFile::commit()
     if (complete) {
         temporary_path_.clear();
         release_temporary_name(std::exchange(guard_, -1));
-        const std::size_t slash = final_path_.rfind('/');
-        flush_folder(*files_, slash == std::string::npos ? std::string() : final_path_.substr(0, slash + 1));
+        flush_folder(*files_, final_path_.substr(0, name_start(final_path_)));
     }
     failed_ = !complete;
     discard();

@@ -12,6 +12,11 @@
 
 #include "fileops/file_layer.h"
 
+// Where the last part of `path` begins: after its last separator ("/"; on
+// Windows also "\" and a drive's ":"), or 0 when it holds none. What comes
+// before is the folder, "" for the current one.
+std::size_t name_start(const std::string& path);
+
 // Opens an existing file for reading, or for reading and writing; never
 // creates or truncates. -1 when it cannot be opened so, or is a directory.
 int open_existing(const FileLayer& files, const char* path, bool writable);

@@ -212,6 +212,12 @@ int take_guard(const std::string& path)
 
 const FileLayer& system_file_layer() { return system_layer; }
 
+std::size_t name_start(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
 std::optional<FileIdentity> identity_of(const char* path)
 {
     struct stat info;
@@ -302,8 +308,7 @@ std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* t
     } else {
         return std::nullopt;
     }
-    const std::size_t slash = result.final_path.rfind('/');
-    result.folder = slash == std::string::npos ? std::string() : result.final_path.substr(0, slash + 1);
+    result.folder = result.final_path.substr(0, name_start(result.final_path));
     return result;
 }
 
