@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import unittest
 
-from orvan_testlib import command, console_text
+from orvan_testlib import command, console_text, windows_lacks
 
 PROGRAMS = {}
 
@@ -207,6 +207,7 @@ class CryptCli(unittest.TestCase):
         self.assertEqual(self.read("KEY"), self.key)
         self.assertEqual(self.read("C.CRY"), crypted)
 
+    @windows_lacks("file-size limit; the unit tests fail writes through the file layer instead")
     def test_write_failure_from_a_file_size_limit(self):
         limit = 100_000
         plain = os.urandom(300_000)

@@ -17,6 +17,11 @@ import time
 import unittest
 
 from fault_support import PARAMETER_FILE, ScratchTest
+from orvan_testlib import ON_WINDOWS, console_text, windows_lacks
+
+# How Windows ends a run by Ctrl-C (STATUS_CONTROL_C_EXIT); under Wine a
+# SIGINT reaches the program as Ctrl-C.
+CONTROL_C_EXIT = 0xC000013A
 
 KILLS = 20
 # The plain file is sized so that one uninterrupted run takes about this long
@@ -77,7 +82,7 @@ class KilledRuns(ScratchTest):
 
             with self.subTest(attempt=attempt, existed=existed):
                 self.assertEqual(self.read("crypted"), self.crypted)
-                left = self.entries() - before
+                left = self.left_after_the_end(before)
                 for name in left:
                     self.assertFalse(holds_plain_header(self.read(name)), name)
                     os.remove(self.path(name))
@@ -114,6 +119,7 @@ class InterruptedRuns(ScratchTest):
     """A run of -d ended by a signal that can be caught, after "Please wait"
     and before its end."""
 
+    @windows_lacks("SIGTERM, SIGHUP or SIGPIPE; Ctrl-C has its own test")
     def test_signals_end_the_run_and_leave_nothing(self):
         self.make_key(length=100_000)
         plain = random.Random(9).randbytes(4 * SMALLEST)
@@ -143,6 +149,35 @@ class InterruptedRuns(ScratchTest):
                         self.assertFalse(os.path.exists(self.path("out")))
                     self.assertEqual(self.read("crypted"), crypted)
 
+    @unittest.skipUnless(ON_WINDOWS, "Ctrl-C of Windows programs")
+    def test_ctrl_c_ends_the_run_and_leaves_nothing(self):
+        self.make_key(length=100_000)
+        plain = random.Random(11).randbytes(4 * SMALLEST)
+        self.write("plain", plain)
+        self.encrypt("plain", "crypted")
+        crypted = self.read("crypted")
+        for existed in (False, True):
+            with self.subTest(existed=existed):
+                if existed:
+                    self.write("out", PREVIOUS)
+                elif os.path.exists(self.path("out")):
+                    os.remove(self.path("out"))
+                before = self.entries() | {"out"}
+                process = self.start("en", "-d", "-c", "crypted", "-k", "key", "-f", "out")
+                self.stop_while_writing(process, len(plain))
+                process.send_signal(signal.SIGINT)
+                process.send_signal(signal.SIGCONT)
+                output, _ = process.communicate(timeout=60)
+                self.assertEqual(process.returncode, CONTROL_C_EXIT, output)
+                self.assertNotIn(b"CRC ok!", output)
+                self.assertEqual(self.left_after_the_end(before), set())
+                if existed:
+                    self.assertEqual(self.read("out"), PREVIOUS)
+                else:
+                    self.assertFalse(os.path.exists(self.path("out")))
+                self.assertEqual(self.read("crypted"), crypted)
+
+    @windows_lacks("SIGHUP")
     def test_a_signal_ignored_from_the_start_stays_ignored(self):
         self.make_key(length=100_000)
         plain = random.Random(10).randbytes(4 * SMALLEST)
@@ -155,7 +190,7 @@ class InterruptedRuns(ScratchTest):
         process.send_signal(signal.SIGCONT)
         output, _ = process.communicate(timeout=60)
         self.assertEqual(process.returncode, 12)
-        self.assertTrue(output.endswith(b"CRC ok!\n"), output)
+        self.assertTrue(console_text(output).endswith(b"CRC ok!\n"), output)
         self.assertEqual(self.read("out"), plain)
 
     def stop_while_writing(self, process, complete_size):

@@ -12,9 +12,10 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
-from orvan_testlib import command, console_text
+from orvan_testlib import ON_WINDOWS, command, console_text
 
 PROGRAMS = {edition: os.path.abspath(os.environ.get("ORVAN_" + edition.upper(), ""))
             for edition in ("en", "de")}
@@ -157,6 +158,18 @@ class ScratchTest(unittest.TestCase):
     def entries(self):
         """The names in the scratch folder, but for the parameter file."""
         return set(os.listdir(self.folder)) - {PARAMETER_FILE}
+
+    def left_after_the_end(self, before):
+        """The names in the scratch folder that were not there `before`, once
+        the program that just ended has let go of its files. Under Wine the
+        Wine server closes a killed program's files a moment after the
+        process is gone, and only then is a file removed at its close."""
+        deadline = time.monotonic() + (5 if ON_WINDOWS else 0)
+        while True:
+            left = self.entries() - before
+            if not left or time.monotonic() >= deadline:
+                return left
+            time.sleep(0.01)
 
     def start(self, edition, *arguments, parameters=None, preexec_fn=None):
         """Starts a program in the scratch folder, with the empty parameter

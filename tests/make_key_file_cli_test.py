@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from orvan_testlib import command, console_text, edition
+from orvan_testlib import command, console_text, edition, windows_lacks
 
 TEXTS = {
     "en": {
@@ -141,6 +141,7 @@ class MakeKeyFile(unittest.TestCase):
                 self.assertEqual(self.names(), ["folder", "params"])
                 self.assertEqual(os.listdir(self.file("folder")), [])
 
+    @windows_lacks("file-size limit or /dev/full; the unit tests fail writes through the file layer instead")
     def test_a_key_file_that_cannot_be_written_is_an_error_and_leaves_nothing(self):
         for language, text in TEXTS.items():
             failed = [text["wait"], text["not_written"]]
@@ -159,6 +160,7 @@ class MakeKeyFile(unittest.TestCase):
                 self.assertEqual(self.make(language, "secret", "/dev/null", 2000),
                                  [text["wait"], text["created"]])
 
+    @windows_lacks("symbolic links for every user")
     def test_a_linked_key_file_is_replaced_and_the_link_stays(self):
         with open(self.file("real"), "wb") as old:
             old.write(b"x" * 5000)

@@ -11,10 +11,16 @@ import os
 import pathlib
 import subprocess
 import tempfile
+import unittest
 
 GOLDEN = pathlib.Path(__file__).resolve().parent / "golden"
 
 ON_WINDOWS = os.environ.get("ORVAN_TARGET_SYSTEM") == "Windows"
+
+
+def windows_lacks(what):
+    """Skips a test whose means Windows does not have, saying which."""
+    return unittest.skipIf(ON_WINDOWS, "Windows has no " + what)
 
 
 def command(program, *arguments):

@@ -114,6 +114,7 @@ ssize_t refusing_write(int, const void*, std::size_t)
 
 TEST_F(MakeKeyFileTest, ANewKeyFileIsForItsOwnerAloneAReplacedOneKeepsItsBits)
 {
+    SKIP_ON_WINDOWS("permission bits; a new key file takes the access rights its folder passes on");
     const auto bits_of = [](const std::string& path) {
         struct stat info;
         return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 07777u;

@@ -276,7 +276,7 @@ std::optional<FileIdentity> identity_of_open(HANDLE handle)
 // removal at close goes when the process ends; the handler removes the
 // outputs that were complete but not yet moved over their target, whose
 // names wait for it here in fixed storage (the one piece of global state
-// besides the cipher state), and then lets the system end the process.
+// besides the cipher state), and then ends the process.
 
 constexpr std::size_t GUARD_SLOTS = 16;
 constexpr std::size_t GUARD_PATH = 32768;  // the longest path Windows has
@@ -296,7 +296,8 @@ BOOL WINAPI remove_temporaries(DWORD)
             ::DeleteFileW(slot.path.data());
         }
     }
-    return FALSE;  // the system's own handler ends the process
+    // With the status the system's own handler gives a run ended so.
+    ::ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 int take_guard(const std::wstring& path)
