@@ -10,7 +10,13 @@ start)
     # What stays running must not hold the test's output open, or the test
     # would not end.
     mkdir -p "$WINEPREFIX"
-    wineserver -p </dev/null >/dev/null 2>&1
+    if ! wineserver -p </dev/null >/dev/null 2>&1; then
+        # A server of this prefix is running already (one left by an earlier
+        # run, or the short-lived one of a program started by hand).
+        wineserver -k || true
+        wineserver -w
+        wineserver -p </dev/null >/dev/null 2>&1
+    fi
     "$wine" wineboot --init </dev/null >/dev/null 2>&1
     ;;
 stop)

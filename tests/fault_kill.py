@@ -20,7 +20,8 @@ from fault_support import PARAMETER_FILE, ScratchTest
 from orvan_testlib import ON_WINDOWS, console_text, windows_lacks
 
 # How Windows ends a run by Ctrl-C (STATUS_CONTROL_C_EXIT); under Wine a
-# SIGINT reaches the program as Ctrl-C.
+# SIGINT reaches the program as Ctrl-C, and the host keeps the low 8 bits
+# of the status.
 CONTROL_C_EXIT = 0xC000013A
 
 KILLS = 20
@@ -168,7 +169,7 @@ class InterruptedRuns(ScratchTest):
                 process.send_signal(signal.SIGINT)
                 process.send_signal(signal.SIGCONT)
                 output, _ = process.communicate(timeout=60)
-                self.assertEqual(process.returncode, CONTROL_C_EXIT, output)
+                self.assertEqual(process.returncode & 0xFF, CONTROL_C_EXIT & 0xFF, output)
                 self.assertNotIn(b"CRC ok!", output)
                 self.assertEqual(self.left_after_the_end(before), set())
                 if existed:

@@ -1,7 +1,6 @@
 #include "fileops/file_layer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <limits>
 #include <utility>
 
+#include "cipher/secret_memory.h"
 #include "fileops/platform_files.h"
 
 namespace {
@@ -39,8 +39,9 @@ std::string random_suffix(std::uint64_t& state)
 
 std::uint64_t name_seed(const void* where)
 {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) ^
+    struct timespec now;
+    std::timespec_get(&now, TIME_UTC);
+    return static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
            reinterpret_cast<std::uintptr_t>(where);
 }
 
@@ -61,11 +62,14 @@ InputFile::InputFile(InputFile&& other) noexcept
               other.buffer_.begin() + static_cast<std::ptrdiff_t>(other.end_), buffer_.begin());
 }
 
+// The buffers are wiped because they hold key material: the key file's
+// bytes, the parameter file's authentication, a new key file's last bytes.
 InputFile::~InputFile()
 {
     if (fd_ >= 0) {
         files_->close(fd_);
     }
+    secure_wipe(buffer_.data(), buffer_.size());
 }
 
 std::optional<InputFile> InputFile::open(const FileLayer& files, const char* path, Access access)
@@ -146,7 +150,7 @@ OutputFile::OutputFile(const FileLayer& files, int fd, std::string final_path)
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : files_(other.files_), fd_(std::exchange(other.fd_, -1)), failed_(other.failed_),
-      final_path_(std::move(other.final_path_)),
+      final_path_(std::move(other.final_path_)), folder_(std::move(other.folder_)),
       temporary_path_(std::exchange(other.temporary_path_, std::string())),
       guard_(std::exchange(other.guard_, -1)), name_state_(other.name_state_),
       handed_over_(other.handed_over_), used_(other.used_)
@@ -154,7 +158,11 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     std::copy_n(other.buffer_.begin(), used_, buffer_.begin());
 }
 
-OutputFile::~OutputFile() { discard(); }
+OutputFile::~OutputFile()
+{
+    discard();
+    secure_wipe(buffer_.data(), buffer_.size());
+}
 
 void OutputFile::discard()
 {
@@ -170,8 +178,7 @@ void OutputFile::discard()
 
 std::string OutputFile::next_temporary_name()
 {
-    const std::size_t start = name_start(final_path_);
-    return final_path_.substr(0, start) + "." + final_path_.substr(start, TEMPORARY_NAME_PART) + "." +
+    return folder_ + "." + final_path_.substr(folder_.size(), TEMPORARY_NAME_PART) + "." +
            random_suffix(name_state_);
 }
 
@@ -186,9 +193,10 @@ std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char*
     }
     const unsigned bits = resolved->kept_bits.value_or(new_file_bits(mode));
     OutputFile file(files, -1, std::move(resolved->final_path));
+    file.folder_ = std::move(resolved->folder);
 
     bool unsupported = false;
-    file.fd_ = open_anonymous(files, resolved->folder, bits, unsupported);
+    file.fd_ = open_anonymous(files, file.folder_, bits, unsupported);
     for (int attempt = 0; file.fd_ < 0 && unsupported && attempt < TEMPORARY_NAME_TRIES; ++attempt) {
         std::string temporary = file.next_temporary_name();
         bool name_taken = false;
@@ -316,7 +324,7 @@ bool OutputFile::commit()
     if (complete) {
         temporary_path_.clear();
         release_temporary_name(std::exchange(guard_, -1));
-        flush_folder(*files_, final_path_.substr(0, name_start(final_path_)));
+        flush_folder(*files_, folder_);
     }
     failed_ = !complete;
     discard();

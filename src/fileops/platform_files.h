@@ -12,11 +12,6 @@
 
 #include "fileops/file_layer.h"
 
-// Where the last part of `path` begins: after its last separator ("/"; on
-// Windows also "\" and a drive's ":"), or 0 when it holds none. What comes
-// before is the folder, "" for the current one.
-std::size_t name_start(const std::string& path);
-
 // Opens an existing file for reading, or for reading and writing; never
 // creates or truncates. -1 when it cannot be opened so, or is a directory.
 int open_existing(const FileLayer& files, const char* path, bool writable);
@@ -34,8 +29,9 @@ struct OutputTarget {
     int in_place = -1;
     // Otherwise: the regular file to replace, or the missing file to make,
     // at the end of the link chain (for a descriptor path such as
-    // /proc/self/fd/N, the file it is open on), and that file's folder
-    // ("" for the current one, else ending in a separator).
+    // /proc/self/fd/N, the file it is open on), and the part of that path
+    // that names its folder ("" for the current one, else ending in a
+    // separator); the rest is the file's name.
     std::string final_path;
     std::string folder;
     // The permission bits of the regular file that is replaced.

@@ -212,12 +212,6 @@ int take_guard(const std::string& path)
 
 const FileLayer& system_file_layer() { return system_layer; }
 
-std::size_t name_start(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? 0 : slash + 1;
-}
-
 std::optional<FileIdentity> identity_of(const char* path)
 {
     struct stat info;
@@ -277,11 +271,12 @@ std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* t
             const std::optional<int> descriptor = descriptor_on_chain(target);
             fd = descriptor ? files.dup(*descriptor) : -1;
         }
-        struct stat opened;
         if (fd < 0) {
             return std::nullopt;
         }
-        if (files.fstat(fd, &opened) != 0 || !same_file(opened, named)) {
+        // What was opened decides, whatever the path's last link read.
+        struct stat opened;
+        if (files.fstat(fd, &opened) != 0) {
             files.close(fd);
             return std::nullopt;
         }
@@ -308,7 +303,8 @@ std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* t
     } else {
         return std::nullopt;
     }
-    result.folder = result.final_path.substr(0, name_start(result.final_path));
+    const std::size_t slash = result.final_path.rfind('/');
+    result.folder = slash == std::string::npos ? std::string() : result.final_path.substr(0, slash + 1);
     return result;
 }
 

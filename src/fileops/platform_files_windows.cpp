@@ -71,6 +71,14 @@ T failure(T result)
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
+// Where the last part of a path begins: after its last "\\" or "/", or
+// after a drive's ":" ("C:name" is a name in drive C's current folder).
+std::size_t name_start(const std::string& path)
+{
+    const std::size_t separator = path.find_last_of("\\/:");
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
 bool set_removal_at_close(HANDLE handle, bool removed)
 {
     FILE_DISPOSITION_INFO disposition{};
@@ -322,12 +330,6 @@ int take_guard(const std::wstring& path)
 }  // namespace
 
 const FileLayer& system_file_layer() { return system_layer; }
-
-std::size_t name_start(const std::string& path)
-{
-    const std::size_t separator = path.find_last_of("\\/:");
-    return separator == std::string::npos ? 0 : separator + 1;
-}
 
 std::optional<FileIdentity> identity_of(const char* path)
 {
