@@ -184,6 +184,30 @@ TEST(DecryptFile, StoredNamesThatNameNoFileOfTheFolderAreRefused)
     }
 }
 
+// A crypted file never makes decryption write to a device or under a name
+// that Windows would change: there such stored names are refused before
+// anything is made. Other systems keep them as the names they are.
+TEST(DecryptFile, StoredNamesThatWindowsWouldMisreadAreRefusedThere)
+{
+    const Bytes key = random_bytes(3000, 31);
+    for (const std::string stored : {"CON", "nul.txt", "D:\\PRN", "x/Com1.log", "A?B", "A<B>", "TRAIL.", "TRAIL ",
+                                     "M\x9ALLER.TXT"}) {
+        WorkFolder folder;
+        write_bytes("KEY", key);
+        const Bytes plain = random_bytes(20, 32);
+        write_bytes("C", crypted_from_parts(key, make_header(0, 0, stored, crc32_of(plain)), plain));
+        PlainPath target{};
+        const auto lines = decrypt("C", target);
+        if (ON_WINDOWS) {
+            EXPECT_EQ(lines, english_lines({Message::plain_file_not_opened})) << stored;
+            EXPECT_EQ(folder.entries(), (Names{"C", "KEY"})) << stored;
+        } else {
+            EXPECT_EQ(lines, ok_lines) << stored;
+            EXPECT_EQ(read_bytes(target.data()), plain) << stored;
+        }
+    }
+}
+
 TEST(DecryptFile, PlainFileThatCannotBeCreatedChangesNothing)
 {
     WorkFolder folder;

@@ -331,6 +331,43 @@ int take_guard(const std::wstring& path)
 
 const FileLayer& system_file_layer() { return system_layer; }
 
+bool system_holds_name(std::string_view name)
+{
+    const std::string text(name);
+    if (!wide_name(text.c_str()) || name.empty()) {
+        return false;
+    }
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>\"|?*").find(c) != std::string_view::npos) {
+            return false;
+        }
+    }
+    if (name.back() == '.' || name.back() == ' ') {
+        return false;
+    }
+    // A device name is one before the first dot, blanks before it dropped;
+    // Windows also reserves COM0, LPT0 and the superscript digits ¹ ² ³.
+    std::string stem(name.substr(0, name.find('.')));
+    stem.erase(stem.find_last_not_of(' ') + 1);
+    for (char& c : stem) {
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    static constexpr std::string_view DEVICES[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const std::string_view device : DEVICES) {
+        if (stem == device) {
+            return false;
+        }
+    }
+    if (stem.size() >= 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0)) {
+        const std::string_view number = std::string_view(stem).substr(3);
+        if ((number.size() == 1 && number[0] >= '0' && number[0] <= '9') ||
+            number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3") {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<FileIdentity> identity_of(const char* path)
 {
     const std::optional<std::wstring> name = path != nullptr ? wide_name(path) : std::nullopt;
