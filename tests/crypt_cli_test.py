@@ -12,6 +12,8 @@ import subprocess
 import tempfile
 import unittest
 
+from orvan_testlib import ON_WINDOWS, command, console_text, windows_lacks
+
 PROGRAMS = {}
 
 TEXTS = {
@@ -93,7 +95,7 @@ class CryptCli(unittest.TestCase):
         """Runs one edition in the folder (or `cwd` inside it); returns the
         lines after the parameter echo."""
         result = subprocess.run(
-            [PROGRAMS[edition]] + args + ["-p", os.path.join(self.dir, "P.PAR")],
+            command(PROGRAMS[edition], *args, "-p", os.path.join(self.dir, "P.PAR")),
             cwd=self.path(cwd) if cwd else self.dir,
             stdout=subprocess.PIPE,
             preexec_fn=preexec,
@@ -101,7 +103,7 @@ class CryptCli(unittest.TestCase):
             check=False,
         )
         self.assertEqual(result.returncode, 12, result.stdout)
-        lines = result.stdout.decode("latin-1").splitlines()
+        lines = console_text(result.stdout).decode("latin-1").splitlines()
         self.assertGreaterEqual(len(lines), ECHO_LINES, lines)
         return lines[ECHO_LINES:]
 
@@ -135,6 +137,27 @@ class CryptCli(unittest.TestCase):
                     self.assertEqual(self.read("out/LETTER.TXT"), plain)
                     self.assertEqual(self.read("C.CRY"), crypted)
                     os.remove(self.path("out/LETTER.TXT"))
+
+    def test_line_ends_and_ctrl_z_are_bytes_like_any_other(self):
+        # Text mode would add a CR to each LF, drop CRs or stop at the first
+        # Ctrl-Z; the CRC over the same mangled bytes would still say "ok".
+        plain = b"line\r\n\x1aafter ctrl-z\n\r\n\x1a" * 2 + b"\r\n\x1a\x1a"
+        plain += b"\n" * (64 - len(plain))
+        self.write("BAIT.TXT", plain)
+        self.encrypt("en", "BAIT.TXT", "BAIT.CRY")
+        self.assertEqual(len(self.read("BAIT.CRY")), 25 + 8 + 64)
+        self.assertEqual(self.decrypt("en", "BAIT.CRY", "OUT.TXT"), self.texts("en", "wait", "decrypted", "ok"))
+        self.assertEqual(self.read("OUT.TXT"), plain)
+
+    def test_existing_outputs_are_replaced(self):
+        self.write("P.TXT", b"new plain")
+        self.write("C.CRY", b"an older crypted file, another file than the plain file" * 100)
+        self.assertEqual(self.encrypt("en", "P.TXT", "C.CRY"), self.texts("en", "wait", "encrypted"))
+        self.assertEqual(len(self.read("C.CRY")), 25 + 5 + 9)
+        self.write("OUT.TXT", b"an older plain file" * 100)
+        self.assertEqual(self.decrypt("de", "C.CRY", "OUT.TXT"), self.texts("de", "wait", "decrypted", "ok"))
+        self.assertEqual(self.read("OUT.TXT"), b"new plain")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["C.CRY", "KEY", "OUT.TXT", "P.PAR", "P.TXT"])
 
     def test_one_byte_file_gives_31_bytes_that_decryption_leaves_alone(self):
         self.write("A.TXT", b"A")
@@ -197,14 +220,19 @@ class CryptCli(unittest.TestCase):
 
     def test_same_file_is_refused(self):
         self.write("P.TXT", b"keep me")
-        self.assertEqual(self.encrypt("en", "P.TXT", "./P.TXT"), self.texts("en", "same_file"))
-        self.assertEqual(self.read("P.TXT"), b"keep me")
+        os.makedirs(self.path("sub"))
+        # Windows also finds a file by other letter cases and through "\\".
+        same = ["./P.TXT", "sub/../P.TXT"] + (["p.txt", ".\\P.TXT", "sub\\..\\P.txt"] if ON_WINDOWS else [])
+        for name in same:
+            self.assertEqual(self.encrypt("en", "P.TXT", name), self.texts("en", "same_file"), name)
+            self.assertEqual(self.read("P.TXT"), b"keep me")
         self.encrypt("en", "P.TXT", "C.CRY")
         crypted = self.read("C.CRY")
         self.assertEqual(self.decrypt("de", "C.CRY", "KEY"), self.texts("de", "same_file"))
         self.assertEqual(self.read("KEY"), self.key)
         self.assertEqual(self.read("C.CRY"), crypted)
 
+    @windows_lacks("file-size limit; the unit tests fail writes through the file layer instead")
     def test_write_failure_from_a_file_size_limit(self):
         limit = 100_000
         plain = os.urandom(300_000)

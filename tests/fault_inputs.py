@@ -12,6 +12,7 @@ import time
 import unittest
 
 from fault_support import TEXTS, ScratchTest
+from orvan_testlib import windows_lacks
 
 PLAIN_SIZE = 1000
 PLAIN_NAME = "plain.txt"
@@ -275,6 +276,7 @@ class FifoPeer:
             self.thread.join(0.05)
 
 
+@windows_lacks("FIFOs")
 class Fifos(ScratchTest):
     """A FIFO in the place of each file, with a peer at its other end. An
     output that is a FIFO is written in place and receives the whole content;

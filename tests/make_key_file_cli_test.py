@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from orvan_testlib import edition
+from orvan_testlib import command, console_text, edition, windows_lacks
 
 TEXTS = {
     "en": {
@@ -68,7 +68,7 @@ class MakeKeyFile(unittest.TestCase):
 
     def make(self, language, authentication, key, length=None, preexec_fn=None):
         """Runs `-m` in the scratch folder; returns the lines after the echo."""
-        args = [edition(language), "-m", "-p", "params", "-k", key]
+        args = command(edition(language), "-m", "-p", "params", "-k", key)
         if authentication is not None:
             args += ["-a", authentication]
         if length is not None:
@@ -77,7 +77,7 @@ class MakeKeyFile(unittest.TestCase):
                              preexec_fn=preexec_fn, timeout=120, check=False)
         self.assertEqual(run.returncode, 12, run.stdout)
         self.assertEqual(run.stderr, b"")
-        lines = run.stdout.decode("latin-1").split("\n")
+        lines = console_text(run.stdout).decode("latin-1").split("\n")
         self.assertEqual(lines[-1], "", "the output ends with a line feed")
         return lines[ECHO_LINES:-1]
 
@@ -141,6 +141,7 @@ class MakeKeyFile(unittest.TestCase):
                 self.assertEqual(self.names(), ["folder", "params"])
                 self.assertEqual(os.listdir(self.file("folder")), [])
 
+    @windows_lacks("file-size limit or /dev/full; the unit tests fail writes through the file layer instead")
     def test_a_key_file_that_cannot_be_written_is_an_error_and_leaves_nothing(self):
         for language, text in TEXTS.items():
             failed = [text["wait"], text["not_written"]]
@@ -159,6 +160,7 @@ class MakeKeyFile(unittest.TestCase):
                 self.assertEqual(self.make(language, "secret", "/dev/null", 2000),
                                  [text["wait"], text["created"]])
 
+    @windows_lacks("symbolic links for every user")
     def test_a_linked_key_file_is_replaced_and_the_link_stays(self):
         with open(self.file("real"), "wb") as old:
             old.write(b"x" * 5000)

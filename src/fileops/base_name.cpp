@@ -1,5 +1,7 @@
 #include "fileops/base_name.h"
 
+#include "fileops/platform_files.h"
+
 std::string_view base_name(std::string_view path)
 {
     const auto separator = path.find_last_of(":\\");
@@ -15,5 +17,6 @@ std::string_view last_name_part(std::string_view stored_name)
 bool usable_plain_name(std::string_view name)
 {
     return !name.empty() && name != "." && name != ".." &&
-           name.find('\0') == std::string_view::npos;
+           name.find('\0') == std::string_view::npos &&
+           system_holds_name(name);
 }

@@ -15,5 +15,7 @@ std::string_view last_name_part(std::string_view stored_name);
 
 // Whether decryption may create a plain file in the current folder under
 // `name`, a last_name_part: not when it is empty, "." or "..", which name no
-// file of the folder, nor when it holds a zero byte, which no file name can.
+// file of the folder, nor when it holds a zero byte, which no file name can,
+// nor when the system would not keep it as the name of a file of the folder
+// (system_holds_name: on Windows a device name, for one).
 bool usable_plain_name(std::string_view name);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "fileops/file_layer_testing.h"
+
 namespace {
 
 TEST(BaseName, KeepsThePartAfterTheLastColonOrBackslash)
@@ -55,11 +57,32 @@ TEST(UsablePlainName, RefusesNamesThatNameNoFileOfTheFolder)
 {
     EXPECT_TRUE(usable_plain_name("X.TXT"));
     EXPECT_TRUE(usable_plain_name("..X"));
-    EXPECT_TRUE(usable_plain_name("\xFF\xFF"));
     EXPECT_FALSE(usable_plain_name(""));
     EXPECT_FALSE(usable_plain_name("."));
     EXPECT_FALSE(usable_plain_name(".."));
     EXPECT_FALSE(usable_plain_name(std::string("AB\0CD", 5)));
+}
+
+// Names that Windows would take for a device or change, and bytes that are
+// not UTF-8, are refused there; elsewhere they are names like any other, as
+// a DOS system may have stored them (in its own code page, say).
+TEST(UsablePlainName, RefusesOnWindowsWhatWindowsWouldMisread)
+{
+    const char* windows_misreads[] = {
+        "CON", "con", "Nul", "PRN.TXT", "aux.c", "CON .TXT", "COM1", "com9.log", "LPT1", "lpt3.x.y", "COM0",
+        "CONIN$", "COM\xC2\xB9", "A<B", "A>B", "A\"B", "A|B", "A?B", "A*B", "ENDS.", "ENDS ",
+        "\xFF\xFF", "M\x9ALLER.TXT", "\xC3", "\xED\xA0\x80",
+    };
+    for (const char* name : windows_misreads) {
+        EXPECT_EQ(usable_plain_name(name), !ON_WINDOWS) << name;
+    }
+    const char* every_system_keeps[] = {
+        "CONSOLE", "COM10", "LPT", "NULL.TXT", "XCON", "A.CON", "COM1X", ".HIDDEN", "Gr\xC3\xBC\xC3\x9F" "e.txt",
+        "A B.TXT", "LETTER.TXT",
+    };
+    for (const char* name : every_system_keeps) {
+        EXPECT_TRUE(usable_plain_name(name)) << name;
+    }
 }
 
 }  // namespace
