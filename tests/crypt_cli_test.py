@@ -5,6 +5,7 @@ Usage: ORVAN_EN=program ORVAN_DE=program crypt_cli_test.py [unittest options]
 """
 
 import os
+import pwd
 import re
 import resource
 import signal
@@ -89,11 +90,11 @@ class CryptCli(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def run_mode(self, edition, args, cwd=None, preexec=None):
-        """Runs one edition in the folder (or `cwd` inside it); returns the
-        lines after the parameter echo."""
+    def run_mode(self, edition, args, cwd=None, preexec=None, prefix=()):
+        """Runs one edition in the folder (or `cwd` inside it), after the
+        command words of `prefix`; returns the lines after the parameter echo."""
         result = subprocess.run(
-            [PROGRAMS[edition]] + args + ["-p", os.path.join(self.dir, "P.PAR")],
+            [*prefix, PROGRAMS[edition]] + args + ["-p", os.path.join(self.dir, "P.PAR")],
             cwd=self.path(cwd) if cwd else self.dir,
             stdout=subprocess.PIPE,
             preexec_fn=preexec,
@@ -225,14 +226,28 @@ class CryptCli(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(self.dir)), before)
             self.assertEqual(self.read("BIG.CRY"), crypted)
 
-    @unittest.skipIf(os.geteuid() == 0, "permission bits do not stop root")
-    def test_read_only_crypted_file_is_refused(self):
-        self.write("P.TXT", b"x")
+    def test_read_only_crypted_file_of_another_owner_decrypts(self):
+        # Run as a user who may only read the crypted file (mode 0444, owned
+        # by someone else), in a folder of that user's own.
+        plain = os.urandom(3000)
+        self.write("P.TXT", plain)
         self.encrypt("en", "P.TXT", "C.CRY")
+        crypted = self.read("C.CRY")
         os.chmod(self.path("C.CRY"), 0o444)
-        self.assertEqual(self.decrypt("en", "C.CRY", "OUT"), self.texts("en", "crypted_not_opened"))
-        self.assertFalse(os.path.exists(self.path("OUT")))
-
+        os.mkdir(self.path("out"))
+        prefix = []
+        if os.geteuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            os.chown(self.path("out"), nobody.pw_uid, nobody.pw_gid)
+            os.chmod(self.dir, 0o755)
+            prefix = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        for edition in ("en", "de"):
+            self.assertEqual(self.decrypt(edition, "../C.CRY", "B.TXT", key="../KEY", cwd="out",
+                                          prefix=prefix),
+                             self.texts(edition, "wait", "decrypted", "ok"))
+            self.assertEqual(self.read("out/B.TXT"), plain)
+            self.assertEqual(self.read("C.CRY"), crypted)
+            os.remove(self.path("out/B.TXT"))
 
 if __name__ == "__main__":
     PROGRAMS["en"] = os.path.abspath(os.environ["ORVAN_EN"])

@@ -326,8 +326,8 @@ class Fifos(ScratchTest):
             # (what the peer writes, arguments, the outcomes allowed)
             (self.read("key"), ["-e", "-f", "plain", "-c", "out", "-k", "fifo"], {"key_file_not_read"}),
             (self.read("key"), ["-d", "-c", "crypted", "-k", "fifo", "-f", "out"], {"key_file_not_read"}),
-            # Shorter than the header window, too: the program must not wait
-            # for more bytes from a FIFO it holds open for writing itself.
+            # Shorter than the header window, too: a FIFO is refused as soon
+            # as it is open, whatever it would deliver.
             (self.crypted, ["-d", "-c", "fifo", "-k", "key", "-f", "out"], {"crypted_file_not_opened"}),
             (self.read("crypted empty"), ["-d", "-c", "fifo", "-k", "key", "-f", "out"],
              {"crypted_file_not_opened"}),

@@ -28,11 +28,10 @@ void take_stored_name(const CryptedHeader& header, PlainPath& plain_path)
 void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& plain_path,
                   const Console& console, const FileLayer& files)
 {
-    // Opened for writing as well, although it is only read, so that a
-    // crypted file the user may not change is refused. It must be a regular
-    // file: the body is read from a position, and a FIFO opened for writing
-    // too would wait for ever on the writer that is this program.
-    auto crypted = InputFile::open(files, crypted_path, InputFile::Access::read_write);
+    // Only read, so a crypted file on a read-only medium, of mode 0444 or of
+    // another owner decrypts as well. It must be a regular file: the body is
+    // read from a position.
+    auto crypted = InputFile::open(files, crypted_path);
     if (!crypted || !crypted->regular_size()) {
         say(console, Message::crypted_file_not_opened);
         return;

@@ -217,9 +217,9 @@ TEST(DecryptFile, MissingFilesAreReported)
     EXPECT_STREQ(target.data(), "");
 }
 
-// A crypted file the program may only read must be refused, and the
-// crypted file is never written, on any path.
-TEST(DecryptFile, OpensTheCryptedFileForWritingButNeverWritesIt)
+// A crypted file the program may only read decrypts, and the crypted file
+// is never written.
+TEST(DecryptFile, OnlyReadsTheCryptedFile)
 {
     WorkFolder folder;
     const Bytes key = random_bytes(3000, 14);
@@ -231,12 +231,7 @@ TEST(DecryptFile, OpensTheCryptedFileForWritingButNeverWritesIt)
     faults().path = "C";
     faults().refuse_writing_path = true;
     PlainPath target{};
-    EXPECT_EQ(decrypt("C", target, read_only), english_lines({Message::crypted_file_not_opened}));
-    EXPECT_FALSE(file_exists("X"));
-
-    const FileLayer& counting = faulty_file_layer();
-    faults().path = "C";
-    EXPECT_EQ(decrypt("C", target, counting), ok_lines);
+    EXPECT_EQ(decrypt("C", target, read_only), ok_lines);
     EXPECT_EQ(read_bytes("X"), plain);
     EXPECT_EQ(faults().writes_to_path, 0);
 }
