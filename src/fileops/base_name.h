@@ -15,5 +15,7 @@ std::string_view last_name_part(std::string_view stored_name);
 
 // Whether decryption may create a plain file in the current folder under
 // `name`, a last_name_part: not when it is empty, "." or "..", which name no
-// file of the folder, nor when it holds a zero byte, which no file name can.
+// file of the folder, nor when it holds a control byte (0x00 to 0x1F, 0x7F):
+// no name a DOS or Windows system stored holds one, so it comes from a wrong
+// key file, and a zero byte can be in no file name at all.
 bool usable_plain_name(std::string_view name);

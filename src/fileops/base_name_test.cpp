@@ -53,13 +53,31 @@ TEST(LastNamePart, AlsoCutsAtSlashes)
 
 TEST(UsablePlainName, RefusesNamesThatNameNoFileOfTheFolder)
 {
-    EXPECT_TRUE(usable_plain_name("X.TXT"));
-    EXPECT_TRUE(usable_plain_name("..X"));
-    EXPECT_TRUE(usable_plain_name("\xFF\xFF"));
-    EXPECT_FALSE(usable_plain_name(""));
-    EXPECT_FALSE(usable_plain_name("."));
-    EXPECT_FALSE(usable_plain_name(".."));
-    EXPECT_FALSE(usable_plain_name(std::string("AB\0CD", 5)));
+    struct Case {
+        std::string name;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"X.TXT", true},
+        {"..X", true},
+        {"\xFF\xFF", true},
+        {"A B~", true},  // blank and 0x7E are printable
+        {"\x80\x81", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {std::string("AB\0CD", 5), false},
+        {"\x01X", false},
+        {"X\x1F", false},
+        {"A\nB", false},
+        {"A\rB", false},
+        {"A\tB", false},
+        {"\x1B[2J", false},
+        {"DEL\x7F", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(usable_plain_name(c.name), c.usable) << testing::PrintToString(c.name);
+    }
 }
 
 }  // namespace

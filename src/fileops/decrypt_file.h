@@ -9,11 +9,11 @@
 // Restores the plain file from the crypted file and checks its CRC-32. An
 // empty `plain_path` is filled with the name stored in the crypted file (its
 // last part only, so the file lands in the current folder); a last part that
-// is empty, ".", ".." or holds a zero byte is refused as a plain file that
-// cannot be opened. The crypted file is only read, so one the user may not
-// change decrypts too; one that is not a regular file is refused as one that
-// cannot be opened. A plain path naming the
-// crypted or the key file is refused; on any failure the plain path keeps
-// what it held. A crypted file shorter than its header ends with "CRC wrong".
+// usable_plain_name refuses is refused as a plain file that cannot be opened.
+// The crypted file is only read, so one the user may not change decrypts too;
+// one that is not a regular file is refused as one that cannot be opened. A
+// plain path naming the crypted or the key file is refused; on any failure
+// the plain path keeps what it held. A crypted file shorter than its header
+// ends with "CRC wrong".
 void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& plain_path,
                   const Console& console, const FileLayer& files = system_file_layer());

@@ -171,7 +171,9 @@ TEST(DecryptFile, StoredNamesThatNameNoFileOfTheFolderAreRefused)
     const Bytes key = random_bytes(3000, 11);
     const std::string with_zero("AB\0CD", 5);
     for (const std::string& stored : {std::string(""), std::string("DATA/"), std::string("."),
-                                      std::string(".."), std::string("x\\.."), with_zero}) {
+                                      std::string(".."), std::string("x\\.."), with_zero,
+                                      std::string("LOG\nX"), std::string("DATA/\x1B[2JX"),
+                                      std::string("X\x7F"), std::string("\x01")}) {
         WorkFolder folder;
         std::filesystem::create_directory("DATA");
         write_bytes("KEY", key);
