@@ -83,5 +83,50 @@ class ExitStatus(unittest.TestCase):
                     self.assertEqual(got_status, status)
 
 
+class ZeroBytesInParameterFileLines(unittest.TestCase):
+    """A zero byte ends a value, but not a line: the first and third bytes of
+    a line are not examined, and a zero selector selects nothing."""
+
+    ECHO = {
+        "en": "Crypted file: {c}\nPlain file: \nKey file: {k}\nParameter file: run.par\n",
+        "de": "Verschluesselte Datei: {c}\nKlardatei: \nSchluesseldatei: {k}\nParameterdatei: run.par\n",
+    }
+    ENCRYPT_ECHO = {
+        "en": "Crypted file: {c}\nPlain file: \nKey file: {k}\nParameter file: run.par\n",
+        "de": "Verschl\u00fcsselte Datei: {c}\nKlardatei: \nSchluesseldatei: {k}\nParameterdatei: run.par\n",
+    }
+    CRYPTED_NOT_OPENED = {
+        "en": "Error: The encrypted file could not be opened!\n",
+        "de": "Fehler: Die verschluesselte Datei konnte nicht geoeffnet werden!\n",
+    }
+    PLAIN_NOT_OPENED = {
+        "en": "Error: The plain file could not be opened!\n",
+        "de": "Fehler: Die Klardatei konnte nicht geoeffnet werden!\n",
+    }
+    MODE_MISSING = {
+        "en": "The mode is missing (-e|-d|-m) !\n",
+        "de": "Der Arbeitsmodus (-e|-d|-m) fehlt\n",
+    }
+
+    def test_lines_with_zero_bytes(self):
+        cases = (
+            # name, arguments, parameter file, status, output by edition
+            ("zero first byte", ["-c", "none", "-p", "run.par"], b"\0d\n", 12,
+             lambda e: self.ECHO[e].format(c="none", k="") + self.CRYPTED_NOT_OPENED[e]),
+            ("zero third byte", ["-d", "-c", "none", "-p", "run.par"], b"-k\0x\n", 12,
+             lambda e: self.ECHO[e].format(c="none", k="x") + self.CRYPTED_NOT_OPENED[e]),
+            ("zero selector", ["-c", "none", "-p", "run.par"], b"-\0d\n", 11,
+             lambda e: self.MODE_MISSING[e]),
+            ("zero inside the value", ["-e", "-c", "none", "-p", "run.par"], b"-k ab\0cd\n-k other\n", 12,
+             lambda e: self.ENCRYPT_ECHO[e].format(c="none", k="ab") + self.PLAIN_NOT_OPENED[e]),
+        )
+        for language in EDITIONS:
+            for name, arguments, parameter_file, status, output in cases:
+                with self.subTest(language=language, case=name):
+                    got_status, out = run_edition(language, arguments, {"run.par": parameter_file})
+                    self.assertEqual(out.decode("utf-8"), output(language))
+                    self.assertEqual(got_status, status)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,5 +1,6 @@
 #include "driver/parameter_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -72,12 +73,14 @@ void fill_mode(std::uint8_t mode, RunParameters& parameters)
     }
 }
 
-// `text` is the line without its line end.
-void apply_entry(const char* text, RunParameters& parameters, OverlongValues& overlong)
+// `line` is the line without its line end, followed by a zero byte in its
+// buffer. A zero byte among the first three does not end the line: the first
+// and the third are not examined, and a zero selector selects nothing. From
+// the fourth on, a zero byte ends the value, as it ends every text field.
+void apply_entry(std::string_view line, RunParameters& parameters, OverlongValues& overlong)
 {
-    const std::size_t length = std::strlen(text);
-    const std::string_view value(text + (length > 3 ? 3 : length));
-    switch (selector_of(text)) {
+    const std::string_view value(line.size() > 3 ? line.data() + 3 : "");
+    switch (selector_of(line)) {
     case 'a':
         fill_text(parameters.authentication, ValueField::authentication, value, overlong);
         break;
@@ -116,9 +119,10 @@ void read_parameter_file(InputFile& file, RunParameters& parameters, OverlongVal
         if (std::memchr(line.data(), CTRL_Z, *count) != nullptr) {
             continue;
         }
-        // The text ends at the first carriage return or line feed, or at a
-        // zero byte, which no text field can hold.
-        line[std::strcspn(line.data(), "\r\n")] = '\0';
-        apply_entry(line.data(), parameters, overlong);
+        // The line ends at its first carriage return or line feed.
+        const std::string_view bytes(line.data(), *count);
+        const std::size_t length = std::min(bytes.find_first_of("\r\n"), bytes.size());
+        line[length] = '\0';
+        apply_entry(std::string_view(line.data(), length), parameters, overlong);
     }
 }
