@@ -214,6 +214,44 @@ class Inputs(ScratchTest):
                 for name, content in contents.items():
                     self.assertEqual(self.read(name), content, name)
 
+    def test_parameter_file_is_never_an_output(self):
+        # It holds the authentication, so no mode may write over it: named
+        # as the output, through a link, or as the name stored in a crypted
+        # file. A parameter file that is a device loses nothing, so
+        # /dev/null may be the parameter file and the plain file at once.
+        parameters = b"-a fault tests\n-l 2000\n"
+        self.write("office.par", parameters)
+        os.symlink("office.par", self.path("par link"))
+        os.mkdir(self.path("sub"))
+        self.write("sub/office.par", b"plain bytes")
+        self.encrypt("sub/office.par", "names par")
+        inputs = self.entries()
+        contents = {name: self.read(name) for name in inputs if os.path.isfile(self.path(name))}
+        cases = [
+            ["-m", "-k", "office.par"],
+            ["-m", "-k", "par link"],
+            ["-m", "-k", self.path("office.par")],
+            ["-e", "-f", PLAIN_NAME, "-c", "office.par", "-k", "key"],
+            ["-e", "-f", PLAIN_NAME, "-c", "par link", "-k", "key"],
+            ["-d", "-c", "crypted", "-k", "key", "-f", "office.par"],
+            ["-d", "-c", "names par", "-k", "key"],
+        ]
+        for edition in ("en", "de"):
+            for arguments in cases:
+                with self.subTest(edition=edition, arguments=arguments):
+                    run = self.run_program(edition, *arguments, parameters="office.par")
+                    self.assert_outcome(run, arguments[0], {"same_file"})
+                    self.assertEqual(self.entries(), inputs)
+                    for name, content in contents.items():
+                        self.assertEqual(self.read(name), content, name)
+            run = self.run_program(edition, "-d", "-c", "crypted", "-k", "key", "-f", "/dev/null",
+                                   parameters="/dev/null")
+            self.assert_outcome(run, "-d", {"crc_ok"})
+        # With another parameter file, the same name is an output like any other.
+        run = self.run_program("en", "-m", "-a", "other", "-k", "office.par")
+        self.assert_outcome(run, "-m", {"key_file_created"})
+        self.assertEqual(os.path.getsize(self.path("office.par")), 2000)
+
     def test_missing_folder(self):
         cases = [
             (["-m", "-a", "secret", "-k", "missing/key", "-l", "2000"], "key_file_not_opened"),

@@ -26,7 +26,8 @@ void take_stored_name(const CryptedHeader& header, PlainPath& plain_path)
 }  // namespace
 
 void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& plain_path,
-                  const Console& console, const FileLayer& files)
+                  const Console& console, const FileLayer& files,
+                  const std::optional<FileIdentity>& parameter_file)
 {
     // Only read, so a crypted file on a read-only medium, of mode 0444 or of
     // another owner decrypts as well. It must be a regular file: the body is
@@ -79,10 +80,10 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
         say(console, Message::plain_file_not_opened);
         return;
     }
-    // Writing the plain file over the crypted file or the key file would
-    // destroy what it is restored from.
+    // Writing the plain file over the crypted file, the key file or the
+    // parameter file would destroy what the run is made from.
     const auto target = identity_of(plain_path.data());
-    if (target && (*target == crypted->identity() || *target == key->identity())) {
+    if (target && (*target == crypted->identity() || *target == key->identity() || target == parameter_file)) {
         say(console, Message::same_file);
         return;
     }

@@ -23,7 +23,8 @@ bool names_file(const char* path, const std::optional<FileIdentity>& file)
 }  // namespace
 
 void encrypt_file(const char* plain_path, const char* crypted_path, const char* key_path,
-                  const Console& console, const FileLayer& files)
+                  const Console& console, const FileLayer& files,
+                  const std::optional<FileIdentity>& parameter_file)
 {
     const std::string_view name = base_name(plain_path);
     if (name.size() > STORED_NAME_MAX) {
@@ -39,10 +40,10 @@ void encrypt_file(const char* plain_path, const char* crypted_path, const char* 
         say(console, Message::plain_file_not_opened);
         return;
     }
-    // Writing the crypted file over the plain file or the key file would
-    // destroy what it is made from.
+    // Writing the crypted file over the plain file, the key file or the
+    // parameter file would destroy what the run is made from.
     if (names_file(crypted_path, plain->identity()) ||
-        names_file(crypted_path, identity_of(key_path))) {
+        names_file(crypted_path, identity_of(key_path)) || names_file(crypted_path, parameter_file)) {
         say(console, Message::same_file);
         return;
     }

@@ -11,7 +11,8 @@
 #include "fileops/expand_authentication.h"
 
 void make_key_file(const char* authentication, const char* key_path, std::uint32_t length,
-                   const Console& console, const FileLayer& files)
+                   const Console& console, const FileLayer& files,
+                   const std::optional<FileIdentity>& parameter_file)
 {
     if (authentication[0] == '\0') {
         say(console, Message::authentication_missing);
@@ -22,6 +23,12 @@ void make_key_file(const char* authentication, const char* key_path, std::uint32
         say(console, Message::length_warning_2);
         say(console, Message::length_warning_3);
         length = KEY_FILE_MIN_LENGTH;
+    }
+    // The parameter file holds the authentication the key file is made from.
+    const auto target = identity_of(key_path);
+    if (target && target == parameter_file) {
+        say(console, Message::same_file);
+        return;
     }
     std::optional<OutputFile> key_file = OutputFile::create(files, key_path);
     if (!key_file) {
