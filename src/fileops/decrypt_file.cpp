@@ -110,7 +110,7 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
             say(console, Message::crypted_file_not_read);
             return;
         }
-        const StreamOutcome body = combine_stream(*crypted, *plain, crc_while_writing);
+        const StreamOutcome body = combine_stream(*crypted, *plain, nullptr, crc_while_writing);
         if (body == StreamOutcome::read_failed) {
             say(console, Message::crypted_file_not_read);
             return;
