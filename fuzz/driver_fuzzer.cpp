@@ -63,9 +63,39 @@ int refuse_unlink(const char*)
     return -1;
 }
 
-constexpr FileLayer parameter_file_only{open_parameter_file_only, pass_read,  pass_write,
-                                        pass_lseek,               pass_fstat, pass_close,
-                                        refuse_rename,            refuse_unlink};
+int refuse_on_descriptor(int)
+{
+    errno = EACCES;
+    return -1;
+}
+
+int refuse_fchmod(int, mode_t)
+{
+    errno = EACCES;
+    return -1;
+}
+
+int refuse_linkat(int, const char*, int, const char*, int)
+{
+    errno = EACCES;
+    return -1;
+}
+
+constexpr FileLayer parameter_file_only{
+    .open = open_parameter_file_only,
+    .read = pass_read,
+    .write = pass_write,
+    .lseek = pass_lseek,
+    .fstat = pass_fstat,
+    .close = pass_close,
+    .rename = refuse_rename,
+    .unlink = refuse_unlink,
+    .fdatasync = refuse_on_descriptor,
+    .fsync = refuse_on_descriptor,
+    .fchmod = refuse_fchmod,
+    .linkat = refuse_linkat,
+    .dup = refuse_on_descriptor,
+};
 
 constexpr Message USAGE_SCREEN[] = {
     Message::usage_title,        Message::usage_credit,        Message::usage_start,

@@ -221,8 +221,19 @@ int faulty_rename(const char* from, const char* to)
     return ::rename(from, to);
 }
 
-const FileLayer faulty_layer{faulty_open, faulty_read,  faulty_write,  ::lseek,
-                             faulty_fstat, faulty_close, faulty_rename, ::unlink};
+FileLayer make_faulty_layer()
+{
+    FileLayer layer = system_file_layer();
+    layer.open = faulty_open;
+    layer.read = faulty_read;
+    layer.write = faulty_write;
+    layer.fstat = faulty_fstat;
+    layer.close = faulty_close;
+    layer.rename = faulty_rename;
+    return layer;
+}
+
+const FileLayer faulty_layer = make_faulty_layer();
 
 }  // namespace
 

@@ -2,59 +2,23 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <limits>
 #include <utility>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "fileops/platform_files.h"
 
 namespace {
 
-int system_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-ssize_t system_read(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
-ssize_t system_write(int fd, const void* buffer, std::size_t count) { return ::write(fd, buffer, count); }
-off_t system_lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
-int system_fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
-int system_close(int fd) { return ::close(fd); }
-int system_rename(const char* from, const char* to) { return ::rename(from, to); }
-int system_unlink(const char* path) { return ::unlink(path); }
-
-constexpr FileLayer system_layer{system_open,  system_read,  system_write,  system_lseek,
-                                 system_fstat, system_close, system_rename, system_unlink};
-
-// The kernel's own limit on the links it follows in one lookup.
-constexpr int MAX_LINK_HOPS = 40;
-
-// Follows the chain of symbolic links that starts at `path` and returns the
-// path of the file at its end, which need not exist (a dangling link names
-// the file to make). Nothing when the chain loops or a link cannot be read.
-std::optional<std::string> follow_links(std::string path)
-{
-    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
-        struct stat info;
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return path;
-        }
-        std::array<char, PATH_MAX> link;
-        const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
-        if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) {
-            return std::nullopt;
-        }
-        std::string next(link.data(), static_cast<std::size_t>(length));
-        const std::size_t slash = path.rfind('/');
-        if (next.front() != '/' && slash != std::string::npos) {
-            next.insert(0, path, 0, slash + 1);  // a relative link is relative to its folder
-        }
-        path = std::move(next);
-    }
-    return std::nullopt;
-}
+// The longest part of the target's name taken into the temporary name, so
+// that the temporary name stays within the usual 255-byte name limit.
+constexpr std::size_t TEMPORARY_NAME_PART = 200;
+constexpr int TEMPORARY_NAME_TRIES = 100;
 
 // A name that no other run is likely to pick at the same moment; the
-// exclusive open below settles any clash.
+// exclusive creation settles any clash.
 std::string random_suffix(std::uint64_t& state)
 {
     static constexpr char letters[] =
@@ -72,23 +36,15 @@ std::string random_suffix(std::uint64_t& state)
     return suffix;
 }
 
-// The longest part of the target's name taken into the temporary name, so
-// that the temporary name stays within the usual 255-byte name limit.
-constexpr std::size_t TEMPORARY_NAME_PART = 200;
-constexpr int TEMPORARY_NAME_TRIES = 100;
+std::uint64_t name_seed(const void* where)
+{
+    struct timespec now;
+    std::timespec_get(&now, TIME_UTC);
+    return static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+           reinterpret_cast<std::uintptr_t>(where);
+}
 
 }  // namespace
-
-const FileLayer& system_file_layer() { return system_layer; }
-
-std::optional<FileIdentity> identity_of(const char* path)
-{
-    struct stat info;
-    if (path == nullptr || ::stat(path, &info) != 0) {
-        return std::nullopt;
-    }
-    return FileIdentity{info.st_dev, info.st_ino};
-}
 
 // ---- InputFile -------------------------------------------------------------
 
@@ -117,17 +73,16 @@ std::optional<InputFile> InputFile::open(const FileLayer& files, const char* pat
     if (path == nullptr || *path == '\0') {
         return std::nullopt;
     }
-    const int flags = (access == Access::read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY;
-    const int fd = files.open(path, flags, 0);
+    const int fd = open_existing(files, path, access == Access::read_write);
     if (fd < 0) {
         return std::nullopt;
     }
-    struct stat info;
-    if (files.fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const std::optional<FileIdentity> identity = identity_of_handle(files, fd);
+    if (!identity) {
         files.close(fd);
         return std::nullopt;
     }
-    return InputFile(files, fd, FileIdentity{info.st_dev, info.st_ino});
+    return InputFile(files, fd, *identity);
 }
 
 std::size_t InputFile::read(std::span<std::uint8_t> out)
@@ -180,28 +135,21 @@ bool InputFile::seek(std::uint64_t position)
     return true;
 }
 
-std::optional<std::uint64_t> InputFile::regular_size() const
-{
-    struct stat info;
-    if (files_->fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(info.st_size);
-}
+std::optional<std::uint64_t> InputFile::regular_size() const { return regular_size_of(*files_, fd_); }
 
 // ---- OutputFile ------------------------------------------------------------
 
-OutputFile::OutputFile(const FileLayer& files, int fd, std::string final_path,
-                       std::string temporary_path)
-    : files_(&files), fd_(fd), final_path_(std::move(final_path)),
-      temporary_path_(std::move(temporary_path))
+OutputFile::OutputFile(const FileLayer& files, int fd, std::string final_path)
+    : files_(&files), fd_(fd), final_path_(std::move(final_path)), name_state_(name_seed(this))
 {
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : files_(other.files_), fd_(std::exchange(other.fd_, -1)), failed_(other.failed_),
       final_path_(std::move(other.final_path_)),
-      temporary_path_(std::exchange(other.temporary_path_, std::string())), used_(other.used_)
+      temporary_path_(std::exchange(other.temporary_path_, std::string())),
+      guard_(std::exchange(other.guard_, -1)), name_state_(other.name_state_),
+      handed_over_(other.handed_over_), used_(other.used_)
 {
     std::copy_n(other.buffer_.begin(), used_, buffer_.begin());
 }
@@ -217,69 +165,49 @@ void OutputFile::discard()
         files_->unlink(temporary_path_.c_str());
         temporary_path_.clear();
     }
+    release_temporary_name(std::exchange(guard_, -1));
 }
 
-std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char* target)
+std::string OutputFile::next_temporary_name()
 {
-    if (target == nullptr || *target == '\0') {
+    const std::size_t slash = final_path_.rfind('/');
+    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    return final_path_.substr(0, name_start) + "." + final_path_.substr(name_start, TEMPORARY_NAME_PART) +
+           "." + random_suffix(name_state_);
+}
+
+std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char* target, NewFileMode mode)
+{
+    std::optional<OutputTarget> resolved = resolve_output(files, target);
+    if (!resolved) {
         return std::nullopt;
     }
-    const std::optional<std::string> final_path = follow_links(target);
-    if (!final_path || final_path->back() == '/') {
+    if (resolved->in_place >= 0) {
+        return OutputFile(files, resolved->in_place, std::string());
+    }
+    const unsigned bits = resolved->kept_bits.value_or(new_file_bits(mode));
+    OutputFile file(files, -1, std::move(resolved->final_path));
+
+    bool unsupported = false;
+    file.fd_ = open_anonymous(files, resolved->folder, bits, unsupported);
+    for (int attempt = 0; file.fd_ < 0 && unsupported && attempt < TEMPORARY_NAME_TRIES; ++attempt) {
+        std::string temporary = file.next_temporary_name();
+        bool name_taken = false;
+        file.fd_ = create_named_temporary(files, temporary, bits, name_taken, file.guard_);
+        if (file.fd_ >= 0) {
+            file.temporary_path_ = std::move(temporary);
+        } else if (!name_taken) {
+            break;
+        }
+    }
+    if (file.fd_ < 0) {
         return std::nullopt;
     }
-    constexpr int write_flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
-
-    std::optional<mode_t> kept_mode;
-    struct stat info;
-    if (::stat(final_path->c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            return std::nullopt;
-        }
-        // An existing file must accept opening for writing, as it would
-        // when written in place; a regular one is only tried, then replaced.
-        const int fd = files.open(final_path->c_str(), write_flags, 0);
-        if (fd < 0) {
-            return std::nullopt;
-        }
-        if (files.fstat(fd, &info) != 0) {
-            files.close(fd);
-            return std::nullopt;
-        }
-        if (!S_ISREG(info.st_mode)) {
-            return OutputFile(files, fd, std::string(), std::string());
-        }
-        files.close(fd);
-        kept_mode = info.st_mode & 0777;
-    } else if (errno != ENOENT) {
-        return std::nullopt;
+    // Created files take the umask; a replaced file's bits are set exactly.
+    if (resolved->kept_bits && !set_permission_bits(files, file.fd_, bits)) {
+        return std::nullopt;  // the destructor removes the temporary file
     }
-
-    const std::size_t slash = final_path->rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : final_path->substr(0, slash + 1);
-    const std::string name = final_path->substr(folder.size(), TEMPORARY_NAME_PART);
-
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t state = static_cast<std::uint64_t>(now.tv_nsec) ^
-                          (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
-                          (static_cast<std::uint64_t>(::getpid()) << 48);
-    for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
-        std::string temporary = folder + "." + name + "." + random_suffix(state);
-        const int fd = files.open(temporary.c_str(), write_flags | O_CREAT | O_EXCL, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        OutputFile file(files, fd, *final_path, std::move(temporary));
-        if (kept_mode && ::fchmod(fd, *kept_mode) != 0) {
-            return std::nullopt;  // the destructor removes the temporary file
-        }
-        return file;
-    }
-    return std::nullopt;
+    return file;
 }
 
 bool OutputFile::flush()
@@ -300,6 +228,7 @@ bool OutputFile::flush()
         }
         next += result;
         left -= static_cast<std::size_t>(result);
+        handed_over_ += static_cast<std::uint64_t>(result);
     }
     return true;
 }
@@ -321,22 +250,75 @@ bool OutputFile::write(std::span<const std::uint8_t> bytes)
     return !failed_;
 }
 
+bool OutputFile::overwrite_start(std::span<const std::uint8_t> bytes)
+{
+    if (failed() || written_in_place() || bytes.size() > handed_over_ + used_) {
+        return false;
+    }
+    if (bytes.size() <= used_ && handed_over_ == 0) {
+        std::memcpy(buffer_.data(), bytes.data(), bytes.size());  // still all in the buffer
+        return true;
+    }
+    if (!flush()) {
+        return false;
+    }
+    const std::uint64_t end = handed_over_;
+    if (files_->lseek(fd_, 0, SEEK_SET) != 0) {
+        failed_ = true;
+        return false;
+    }
+    std::memcpy(buffer_.data(), bytes.data(), bytes.size());
+    used_ = bytes.size();
+    const bool written = flush();
+    handed_over_ = end;
+    if (!written || files_->lseek(fd_, static_cast<off_t>(end), SEEK_SET) != static_cast<off_t>(end)) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+// Names the anonymous file, trying fresh names while one is taken.
+bool OutputFile::give_temporary_name()
+{
+    for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
+        std::string temporary = next_temporary_name();
+        bool name_taken = false;
+        if (name_anonymous(*files_, fd_, temporary, name_taken, guard_)) {
+            temporary_path_ = std::move(temporary);
+            return true;
+        }
+        if (!name_taken) {
+            return false;
+        }
+    }
+    return false;
+}
+
 bool OutputFile::commit()
 {
     if (fd_ < 0) {
         return false;
     }
     bool complete = !failed_ && flush();
-    if (files_->close(std::exchange(fd_, -1)) != 0) {
-        complete = false;
+    if (written_in_place()) {
+        complete = files_->close(std::exchange(fd_, -1)) == 0 && complete;
+        failed_ = !complete;
+        return complete;
     }
-    if (!temporary_path_.empty()) {
-        if (complete && files_->rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
-            complete = false;
-        }
-        if (complete) {
-            temporary_path_.clear();
-        }
+    // The data must be on the disk before a name points to it: otherwise a
+    // power loss after the rename can leave the target empty.
+    complete = complete && flush_file_data(*files_, fd_);
+    if (complete && temporary_path_.empty()) {
+        complete = give_temporary_name();
+    }
+    complete = files_->close(std::exchange(fd_, -1)) == 0 && complete;
+    complete = complete && rename_over(*files_, temporary_path_, final_path_);
+    if (complete) {
+        temporary_path_.clear();
+        release_temporary_name(std::exchange(guard_, -1));
+        const std::size_t slash = final_path_.rfind('/');
+        flush_folder(*files_, slash == std::string::npos ? std::string() : final_path_.substr(0, slash + 1));
     }
     failed_ = !complete;
     discard();

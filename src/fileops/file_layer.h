@@ -1,7 +1,8 @@
-// The file layer: every open, read, write, rename and close of the working
-// modes goes through a FileLayer, so that tests can make any one of them fail.
-// On top of it: InputFile (buffered reading) and OutputFile (the output rule:
-// a complete new file or no change at all).
+// The file layer: every open, read, write, flush, rename and close of the
+// working modes goes through a FileLayer, so that tests can make any one of
+// them fail. On top of it: InputFile (buffered reading) and OutputFile (the
+// output rule: a complete new file or no change at all). What differs between
+// operating systems lives in platform_files.h; this part holds none of it.
 #pragma once
 
 #include <array>
@@ -16,7 +17,7 @@
 
 // The system calls the file layer makes. Each entry behaves like the POSIX
 // call of its name (return value and errno). A test copies
-// system_file_layer() and replaces the entries it wants to fail.
+// system_file_layer() and replaces the entries it wants to fail or watch.
 struct FileLayer {
     int (*open)(const char* path, int flags, mode_t mode);
     ssize_t (*read)(int fd, void* buffer, std::size_t count);
@@ -26,6 +27,11 @@ struct FileLayer {
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
+    int (*fdatasync)(int fd);
+    int (*fsync)(int fd);
+    int (*fchmod)(int fd, mode_t mode);
+    int (*linkat)(int from_folder, const char* from, int to_folder, const char* to, int flags);
+    int (*dup)(int fd);
 };
 
 // The operating system's own calls.
@@ -87,23 +93,35 @@ private:
     std::array<std::uint8_t, 1 << 16> buffer_;
 };
 
-// A file being written by the output rule. A target that does not exist or
-// is a regular file is written under a temporary name in the target's folder
-// (".<name>.XXXXXX", XXXXXX six random letters or digits) and renamed over the
-// target by commit(); until then, and if anything fails, the target is
-// untouched and the temporary file is removed. A symbolic link at the target
-// is followed to the end of its chain: the file it points to is replaced (or
-// made, when the link dangles) and the link stays. A new file gets 0666 less
-// the umask; a replaced regular file keeps its permission bits (0777 part;
-// owner and set-id bits are not carried over). Any other existing target (a
-// device, a FIFO) is written in place, without truncation, and never renamed.
+// The permission bits a new output file starts from, before the umask.
+enum class NewFileMode {
+    shared,       // 0666: crypted and plain files
+    private_key,  // 0600: key files, which are key material
+};
+
+// A file being written by the output rule. The path is followed through its
+// links to what it finally names. A pipe, socket, terminal or device there is
+// written in place, without truncation, and never renamed. A regular file,
+// or no file, is replaced: the output is written as a file without a name in
+// the folder of the link chain's end where the system allows it, else under
+// the temporary name ".<name>.XXXXXX" (XXXXXX six random letters or digits)
+// there; commit() flushes it to the disk, gives it that temporary name,
+// renames it over the target and flushes the folder. Until then, and if
+// anything fails, the target is untouched and no temporary file is left, even
+// when the program is ended by SIGINT, SIGTERM, SIGHUP or SIGPIPE (the
+// temporary name is removed and the signal's own action follows); a file
+// without a name leaves nothing even after SIGKILL. The links of the chain
+// stay. A new file gets the NewFileMode's bits less the umask; a replaced
+// regular file keeps its permission bits (0777 part; owner and set-id bits
+// are not carried over).
 class OutputFile {
 public:
     // Nothing when the target cannot be opened for writing: an empty path, a
     // path ending in '/', a directory, a missing folder, an existing file
-    // that refuses opening for writing, a folder where the temporary file
-    // cannot be made, a link chain that loops.
-    static std::optional<OutputFile> create(const FileLayer& files, const char* target);
+    // that refuses opening for writing, a regular file whose folder cannot be
+    // found, a folder where the output cannot be made, a link chain that loops.
+    static std::optional<OutputFile> create(const FileLayer& files, const char* target,
+                                            NewFileMode mode = NewFileMode::shared);
 
     // Appends `bytes`. False once any write has failed (a short write counts
     // as a failure only when the rest cannot be written either); later calls
@@ -111,13 +129,24 @@ public:
     bool write(std::span<const std::uint8_t> bytes);
     bool failed() const { return failed_ || fd_ < 0; }
 
-    // Writes out the buffer, closes the file and puts it in place. False when
-    // any of it failed: the target is then as it was before create() and no
-    // temporary file is left. Call it once; writes after it fail.
+    // Writes `bytes` over the first bytes.size() bytes of the output, which
+    // must have been written already (a placeholder, say); later writes go on
+    // at the end. False, and nothing written, for an output written in place
+    // or one shorter than `bytes`; false when the write fails, and commit()
+    // then fails too.
+    bool overwrite_start(std::span<const std::uint8_t> bytes);
+
+    // Writes out the buffer and puts the file in place as described above.
+    // False when any of it failed: the target is then as it was before
+    // create() and no temporary file is left. Once the new file has its
+    // place, a failed flush of the folder is not reported, since the target
+    // can no longer be returned to what it was. Call it once; writes after
+    // it fail.
     bool commit();
 
-    // True for a target that is not a regular file (a device, a FIFO): it is
-    // written in place and cannot be read back by its name afterwards.
+    // True for a target that is not a regular file (a device, a pipe, a
+    // socket, a terminal): it is written in place and cannot be read back by
+    // its name afterwards.
     bool written_in_place() const { return final_path_.empty(); }
 
     OutputFile(OutputFile&& other) noexcept;
@@ -127,15 +156,20 @@ public:
     ~OutputFile();
 
 private:
-    OutputFile(const FileLayer& files, int fd, std::string final_path, std::string temporary_path);
+    OutputFile(const FileLayer& files, int fd, std::string final_path);
     bool flush();
+    bool give_temporary_name();
+    std::string next_temporary_name();
     void discard();
 
     const FileLayer* files_;
     int fd_;
     bool failed_ = false;
     std::string final_path_;      // where commit() renames to; empty when written in place
-    std::string temporary_path_;  // removed on failure; empty when written in place
+    std::string temporary_path_;  // the file's temporary name, once it has one
+    int guard_ = -1;              // the signal-cleanup slot that holds temporary_path_
+    std::uint64_t name_state_ = 0;
+    std::uint64_t handed_over_ = 0;  // bytes given to the system so far
     std::size_t used_ = 0;
     std::array<std::uint8_t, 1 << 16> buffer_;
 };

@@ -32,20 +32,37 @@ struct Faults {
     bool close_fails;
     bool rename_fails;
     bool lseek_fails;
-    int existing_open_errno;   // nonzero: opening without O_CREAT fails so
-    int creating_open_errno;   // nonzero: opening with O_CREAT fails so
+    bool fdatasync_fails;
+    bool linkat_fails;
+    int existing_open_errno;   // nonzero: opening an existing file fails so
+    int creating_open_errno;   // nonzero: creating a file (named or not) fails so
+    int anonymous_open_errno;  // nonzero: creating a file without a name fails so
 };
 Faults faults;
+
+// Every call the layer below saw, in order, as "call" or "call kind".
+std::vector<std::string> calls;
 
 void reset_faults()
 {
     constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
-    faults = Faults{unlimited, unlimited, unlimited, false, false, false, 0, 0};
+    faults = Faults{unlimited, unlimited, unlimited, false, false, false, false, false, 0, 0, 0};
+    calls.clear();
 }
+
+bool anonymous(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
 
 int faulty_open(const char* path, int flags, mode_t mode)
 {
-    const int error = (flags & O_CREAT) ? faults.creating_open_errno : faults.existing_open_errno;
+    const bool creating = (flags & O_CREAT) != 0 || anonymous(flags);
+    calls.push_back(anonymous(flags)               ? "open anonymous"
+                    : (flags & O_CREAT) != 0       ? "open named"
+                    : (flags & O_DIRECTORY) != 0   ? "open folder"
+                                                   : "open existing");
+    int error = creating ? faults.creating_open_errno : faults.existing_open_errno;
+    if (anonymous(flags) && faults.anonymous_open_errno != 0) {
+        error = faults.anonymous_open_errno;
+    }
     if (error != 0) {
         errno = error;
         return -1;
@@ -69,6 +86,9 @@ ssize_t faulty_read(int fd, void* buffer, std::size_t count)
 // Like a full disk: a short write up to the budget, then ENOSPC.
 ssize_t faulty_write(int fd, const void* buffer, std::size_t count)
 {
+    if (calls.empty() || calls.back() != "write") {
+        calls.push_back("write");  // a run of writes counts once
+    }
     if (faults.write_budget == 0) {
         errno = ENOSPC;
         return -1;
@@ -83,6 +103,7 @@ ssize_t faulty_write(int fd, const void* buffer, std::size_t count)
 
 off_t faulty_lseek(int fd, off_t offset, int whence)
 {
+    calls.push_back("lseek");
     if (faults.lseek_fails) {
         errno = ESPIPE;
         return -1;
@@ -92,6 +113,7 @@ off_t faulty_lseek(int fd, off_t offset, int whence)
 
 int faulty_close(int fd)
 {
+    calls.push_back("close");
     const int result = ::close(fd);  // the descriptor is gone either way, as on Linux
     if (faults.close_fails) {
         errno = EIO;
@@ -102,6 +124,7 @@ int faulty_close(int fd)
 
 int faulty_rename(const char* from, const char* to)
 {
+    calls.push_back("rename");
     if (faults.rename_fails) {
         errno = EXDEV;
         return -1;
@@ -109,9 +132,62 @@ int faulty_rename(const char* from, const char* to)
     return ::rename(from, to);
 }
 
-const FileLayer faulty_layer{faulty_open,  faulty_read,  faulty_write,  faulty_lseek,
-                             system_file_layer().fstat, faulty_close, faulty_rename,
-                             system_file_layer().unlink};
+int faulty_unlink(const char* path)
+{
+    calls.push_back("unlink");
+    return ::unlink(path);
+}
+
+int faulty_fdatasync(int fd)
+{
+    calls.push_back("fdatasync");
+    if (faults.fdatasync_fails) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fdatasync(fd);
+}
+
+int faulty_fsync(int fd)
+{
+    calls.push_back("fsync");
+    return ::fsync(fd);
+}
+
+int faulty_fchmod(int fd, mode_t mode)
+{
+    calls.push_back("fchmod");
+    return ::fchmod(fd, mode);
+}
+
+int faulty_linkat(int from_folder, const char* from, int to_folder, const char* to, int flags)
+{
+    calls.push_back("linkat");
+    if (faults.linkat_fails) {
+        errno = EIO;
+        return -1;
+    }
+    return ::linkat(from_folder, from, to_folder, to, flags);
+}
+
+FileLayer make_faulty_layer()
+{
+    FileLayer layer = system_file_layer();
+    layer.open = faulty_open;
+    layer.read = faulty_read;
+    layer.write = faulty_write;
+    layer.lseek = faulty_lseek;
+    layer.close = faulty_close;
+    layer.rename = faulty_rename;
+    layer.unlink = faulty_unlink;
+    layer.fdatasync = faulty_fdatasync;
+    layer.fsync = faulty_fsync;
+    layer.fchmod = faulty_fchmod;
+    layer.linkat = faulty_linkat;
+    return layer;
+}
+
+const FileLayer faulty_layer = make_faulty_layer();
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -244,25 +320,59 @@ TEST_F(FileLayerTest, IdentityNamesTheFileBehindAnyPath)
 
 // ---- OutputFile: the normal paths ---------------------------------------------
 
-TEST_F(FileLayerTest, ANewFileAppearsOnlyAtCommitAndTheTemporaryNameIsHidden)
+// The two ways an output is made: as a file without a name, and, where the
+// file system refuses that, under a hidden temporary name.
+struct Way {
+    const char* name;
+    int anonymous_open_errno;
+};
+constexpr Way WAYS[] = {{"without a name", 0}, {"named, O_TMPFILE refused", EOPNOTSUPP}};
+
+TEST_F(FileLayerTest, ANewFileAppearsOnlyAtCommit)
 {
     const std::string target = folder / "key.bin";
     const Bytes content = pattern_bytes(150000);
-    auto out = OutputFile::create(system_file_layer(), target.c_str());
-    ASSERT_TRUE(out);
-    EXPECT_TRUE(out->write(content));
-    EXPECT_FALSE(fs::exists(target));
-    const std::set<std::string> during = folder.names();
-    ASSERT_EQ(during.size(), 1u);
-    const std::string temporary = *during.begin();
-    EXPECT_EQ(temporary.size(), std::string(".key.bin.").size() + 6);
-    EXPECT_EQ(temporary.rfind(".key.bin.", 0), 0u);
-    EXPECT_TRUE(out->commit());
-    EXPECT_EQ(folder.names(), std::set<std::string>{"key.bin"});
-    EXPECT_EQ(read_whole_file(target), content);
-    EXPECT_FALSE(out->write(content));  // a committed file takes no more bytes
-    EXPECT_FALSE(out->commit());
-    EXPECT_EQ(read_whole_file(target), content);
+    for (const Way& way : WAYS) {
+        SCOPED_TRACE(way.name);
+        fs::remove(target);
+        reset_faults();
+        faults.anonymous_open_errno = way.anonymous_open_errno;
+        auto out = OutputFile::create(faulty_layer, target.c_str());
+        ASSERT_TRUE(out);
+        EXPECT_TRUE(out->write(content));
+        const std::set<std::string> during = folder.names();
+        if (way.anonymous_open_errno == 0) {
+            EXPECT_TRUE(during.empty());
+        } else {
+            ASSERT_EQ(during.size(), 1u);
+            const std::string temporary = *during.begin();
+            EXPECT_EQ(temporary.size(), std::string(".key.bin.").size() + 6);
+            EXPECT_EQ(temporary.rfind(".key.bin.", 0), 0u);
+        }
+        EXPECT_TRUE(out->commit());
+        EXPECT_EQ(folder.names(), std::set<std::string>{"key.bin"});
+        EXPECT_EQ(read_whole_file(target), content);
+        EXPECT_FALSE(out->write(content));  // a committed file takes no more bytes
+        EXPECT_FALSE(out->commit());
+        EXPECT_EQ(read_whole_file(target), content);
+    }
+}
+
+TEST_F(FileLayerTest, EveryRefusalOfAFileWithoutANameFallsBackToANamedOne)
+{
+    for (const int error : {EOPNOTSUPP, EISDIR, EINVAL}) {
+        SCOPED_TRACE(error);
+        reset_faults();
+        faults.anonymous_open_errno = error;
+        EXPECT_TRUE(write_and_commit(faulty_layer, folder / "out", {1, 2}));
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "open named"), 1);
+        EXPECT_EQ(read_whole_file(folder / "out"), (Bytes{1, 2}));
+    }
+    reset_faults();
+    faults.anonymous_open_errno = ENOSPC;  // the folder takes no new file at all
+    EXPECT_FALSE(OutputFile::create(faulty_layer, (folder / "new").c_str()));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "open named"), 0);
+    EXPECT_EQ(folder.names(), std::set<std::string>{"out"});
 }
 
 TEST_F(FileLayerTest, ReplacesAnExistingFileCompletely)
@@ -277,24 +387,96 @@ TEST_F(FileLayerTest, ReplacesAnExistingFileCompletely)
     EXPECT_EQ(folder.names(), std::set<std::string>{"out"});
 }
 
-TEST_F(FileLayerTest, NewFilesFollowTheUmaskReplacedFilesKeepTheirPermissions)
+TEST_F(FileLayerTest, NewFilesFollowTheirModeAndTheUmaskReplacedFilesKeepTheirBits)
 {
-    const mode_t saved = ::umask(027);
-    const std::string fresh = folder / "fresh";
-    const std::string kept = folder / "kept";
-    write_whole_file(kept, {1, 2, 3});
-    ::chmod(kept.c_str(), 0704);
-    const bool fresh_written = write_and_commit(system_file_layer(), fresh, {4});
-    const bool kept_written = write_and_commit(system_file_layer(), kept, {5});
-    ::umask(saved);
-    ASSERT_TRUE(fresh_written);
-    ASSERT_TRUE(kept_written);
-    struct stat info;
-    ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
-    ASSERT_EQ(::stat(kept.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0704u);
-    EXPECT_EQ(read_whole_file(kept), Bytes{5});
+    struct Case {
+        mode_t umask;
+        NewFileMode mode;
+        mode_t new_bits;
+    };
+    const Case cases[] = {
+        {022, NewFileMode::shared, 0644},      {027, NewFileMode::shared, 0640},
+        {077, NewFileMode::shared, 0600},      {022, NewFileMode::private_key, 0600},
+        {077, NewFileMode::private_key, 0600}, {027, NewFileMode::private_key, 0600},
+        {0266, NewFileMode::private_key, 0400},
+    };
+    for (const Way& way : WAYS) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", umask " + std::to_string(c.umask) + ", mode " +
+                         std::to_string(static_cast<int>(c.mode)));
+            reset_faults();
+            faults.anonymous_open_errno = way.anonymous_open_errno;
+            const std::string fresh = folder / "fresh";
+            const std::string kept = folder / "kept";
+            fs::remove(fresh);
+            write_whole_file(kept, {1, 2, 3});
+            ::chmod(kept.c_str(), 0704);
+            const mode_t saved = ::umask(c.umask);
+            std::optional<OutputFile> fresh_out = OutputFile::create(faulty_layer, fresh.c_str(), c.mode);
+            std::optional<OutputFile> kept_out = OutputFile::create(faulty_layer, kept.c_str(), c.mode);
+            ::umask(saved);
+            ASSERT_TRUE(fresh_out && kept_out);
+            fresh_out->write(Bytes{4});
+            kept_out->write(Bytes{5});
+            ASSERT_TRUE(fresh_out->commit());
+            ASSERT_TRUE(kept_out->commit());
+            struct stat info;
+            ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, c.new_bits);
+            ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0704u);
+            EXPECT_EQ(read_whole_file(kept), Bytes{5});
+        }
+    }
+}
+
+// ---- OutputFile: writing over the start ------------------------------------------
+
+TEST_F(FileLayerTest, TheStartCanBeWrittenOverWhateverHasBeenHandedOver)
+{
+    const Bytes head = pattern_bytes(300, 5);
+    for (const std::size_t length : {std::size_t{300}, std::size_t{1000}, std::size_t{65536},
+                                     std::size_t{70000}, std::size_t{250000}}) {
+        for (const Way& way : WAYS) {
+            SCOPED_TRACE(std::string(way.name) + ", " + std::to_string(length) + " bytes");
+            reset_faults();
+            faults.anonymous_open_errno = way.anonymous_open_errno;
+            Bytes content = pattern_bytes(length, 1);
+            auto out = OutputFile::create(faulty_layer, (folder / "out").c_str());
+            ASSERT_TRUE(out);
+            out->write(content);
+            EXPECT_TRUE(out->overwrite_start(head));
+            const Bytes tail = pattern_bytes(5000, 2);
+            out->write(tail);  // goes on at the end
+            ASSERT_TRUE(out->commit());
+            std::copy(head.begin(), head.end(), content.begin());
+            content.insert(content.end(), tail.begin(), tail.end());
+            EXPECT_EQ(read_whole_file(folder / "out"), content);
+        }
+    }
+}
+
+TEST_F(FileLayerTest, TheStartIsNotWrittenOverWhereItCannotBe)
+{
+    auto short_out = OutputFile::create(system_file_layer(), (folder / "short").c_str());
+    ASSERT_TRUE(short_out);
+    short_out->write(pattern_bytes(10));
+    EXPECT_FALSE(short_out->overwrite_start(pattern_bytes(11, 3)));
+    ASSERT_TRUE(short_out->commit());
+    EXPECT_EQ(read_whole_file(folder / "short"), pattern_bytes(10));
+
+    auto device = OutputFile::create(system_file_layer(), "/dev/null");
+    ASSERT_TRUE(device);
+    device->write(pattern_bytes(10));
+    EXPECT_FALSE(device->overwrite_start(pattern_bytes(5, 3)));
+
+    faults.lseek_fails = true;
+    auto failing = OutputFile::create(faulty_layer, (folder / "failing").c_str());
+    ASSERT_TRUE(failing);
+    failing->write(pattern_bytes(100000));
+    EXPECT_FALSE(failing->overwrite_start(pattern_bytes(5, 3)));
+    EXPECT_FALSE(failing->commit());
+    EXPECT_EQ(folder.names(), std::set<std::string>{"short"});
 }
 
 TEST_F(FileLayerTest, ALongNameStillGetsATemporaryName)
@@ -322,24 +504,29 @@ TEST_F(FileLayerTest, ARelativeTargetIsWrittenBesideItself)
 TEST_F(FileLayerTest, ALinkChainIsFollowedAndStays)
 {
     fs::create_directory(folder / "sub");
-    write_whole_file(folder / "sub/real", pattern_bytes(500, 1));
     fs::create_symlink("sub/real", folder / "second");
     fs::create_symlink(folder / "second", folder / "first");  // absolute, to a relative one
     const Bytes content = pattern_bytes(70000, 3);
+    for (const Way& way : WAYS) {
+        SCOPED_TRACE(way.name);
+        write_whole_file(folder / "sub/real", pattern_bytes(500, 1));
+        reset_faults();
+        faults.anonymous_open_errno = way.anonymous_open_errno;
+        auto out = OutputFile::create(faulty_layer, (folder / "first").c_str());
+        ASSERT_TRUE(out);
+        out->write(content);
+        EXPECT_EQ(folder.names(), (std::set<std::string>{"first", "second", "sub"}));
+        // A temporary name lives beside the real file, not beside the link.
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder / "sub"), fs::directory_iterator()),
+                  way.anonymous_open_errno == 0 ? 1 : 2);
+        ASSERT_TRUE(out->commit());
 
-    auto out = OutputFile::create(system_file_layer(), (folder / "first").c_str());
-    ASSERT_TRUE(out);
-    out->write(content);
-    EXPECT_EQ(folder.names(), (std::set<std::string>{"first", "second", "sub"}));
-    // The temporary file lives beside the real file, not beside the link.
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "sub"), fs::directory_iterator()), 2);
-    ASSERT_TRUE(out->commit());
-
-    EXPECT_TRUE(fs::is_symlink(folder / "first"));
-    EXPECT_TRUE(fs::is_symlink(folder / "second"));
-    EXPECT_EQ(fs::read_symlink(folder / "second"), "sub/real");
-    EXPECT_EQ(read_whole_file(folder / "sub/real"), content);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "sub"), fs::directory_iterator()), 1);
+        EXPECT_TRUE(fs::is_symlink(folder / "first"));
+        EXPECT_TRUE(fs::is_symlink(folder / "second"));
+        EXPECT_EQ(fs::read_symlink(folder / "second"), "sub/real");
+        EXPECT_EQ(read_whole_file(folder / "sub/real"), content);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder / "sub"), fs::directory_iterator()), 1);
+    }
 }
 
 TEST_F(FileLayerTest, ADanglingLinkNamesTheFileToMake)
@@ -441,30 +628,41 @@ TEST_F(FileLayerTest, EveryFailureLeavesTheTargetAsItWas)
         std::size_t write_budget;
         bool close_fails;
         bool rename_fails;
+        bool fdatasync_fails;
+        bool linkat_fails;
     };
     constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
     const Case cases[] = {
-        {"first write fails", 0, false, false},
-        {"short write, then a full disk", 1000, false, false},
-        {"full disk after one whole buffer", 65536, false, false},
-        {"full disk at the last byte", 199999, false, false},
-        {"close fails", unlimited, true, false},
-        {"rename fails", unlimited, false, true},
+        {"first write fails", 0, false, false, false, false},
+        {"short write, then a full disk", 1000, false, false, false, false},
+        {"full disk after one whole buffer", 65536, false, false, false, false},
+        {"full disk at the last byte", 199999, false, false, false, false},
+        {"close fails", unlimited, true, false, false, false},
+        {"rename fails", unlimited, false, true, false, false},
+        {"flushing the data fails", unlimited, false, false, true, false},
+        {"naming the file fails", unlimited, false, false, false, true},
     };
     const Bytes old_content = pattern_bytes(300, 9);
     const Bytes content = pattern_bytes(200000);
+    for (const Way& way : WAYS) {
     for (const Case& c : cases) {
+        if (c.linkat_fails && way.anonymous_open_errno != 0) {
+            continue;  // a named temporary file is never linked
+        }
         for (const bool existing : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (existing ? ", existing target" : ", new target"));
+            SCOPED_TRACE(std::string(way.name) + ", " + c.what + (existing ? ", existing target" : ", new target"));
             const std::string target = folder / "target";
             fs::remove(target);
             if (existing) {
                 write_whole_file(target, old_content);
             }
             reset_faults();
+            faults.anonymous_open_errno = way.anonymous_open_errno;
             faults.write_budget = c.write_budget;
             faults.close_fails = c.close_fails;
             faults.rename_fails = c.rename_fails;
+            faults.fdatasync_fails = c.fdatasync_fails;
+            faults.linkat_fails = c.linkat_fails;
             EXPECT_FALSE(write_and_commit(faulty_layer, target, content));
             if (existing) {
                 EXPECT_EQ(read_whole_file(target), old_content);
@@ -474,6 +672,36 @@ TEST_F(FileLayerTest, EveryFailureLeavesTheTargetAsItWas)
             }
         }
     }
+    }
+}
+
+// A rename is not ordered against the data it names: the data goes to the
+// disk first, the folder that holds the new name after.
+TEST_F(FileLayerTest, TheDataIsOnTheDiskBeforeTheRenameAndTheFolderAfter)
+{
+    const std::string target = folder / "target";
+    write_whole_file(target, {1});
+    struct Case {
+        const Way& way;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {WAYS[0], {"open existing", "close", "open anonymous", "fchmod", "write", "fdatasync", "linkat",
+                   "close", "rename", "open folder", "fsync", "close"}},
+        {WAYS[1], {"open existing", "close", "open anonymous", "open named", "fchmod", "write",
+                   "fdatasync", "close", "rename", "open folder", "fsync", "close"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way.name);
+        reset_faults();
+        faults.anonymous_open_errno = c.way.anonymous_open_errno;
+        EXPECT_TRUE(write_and_commit(faulty_layer, target, pattern_bytes(100000)));
+        EXPECT_EQ(calls, c.expected);
+    }
+    // Written in place: nothing to rename, nothing flushed.
+    reset_faults();
+    EXPECT_TRUE(write_and_commit(faulty_layer, "/dev/null", pattern_bytes(100000)));
+    EXPECT_EQ(calls, (std::vector<std::string>{"open existing", "write", "close"}));
 }
 
 TEST_F(FileLayerTest, WriteReportsTheFailureAndStopsWriting)

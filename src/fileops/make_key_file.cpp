@@ -30,7 +30,8 @@ void make_key_file(const char* authentication, const char* key_path, std::uint32
         say(console, Message::same_file);
         return;
     }
-    std::optional<OutputFile> key_file = OutputFile::create(files, key_path);
+    // Key material: a new key file is readable by its owner alone.
+    std::optional<OutputFile> key_file = OutputFile::create(files, key_path, NewFileMode::private_key);
     if (!key_file) {
         say(console, Message::key_file_not_opened);
         return;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "fileops/file_layer_testing.h"
@@ -108,6 +110,27 @@ ssize_t refusing_write(int, const void*, std::size_t)
 {
     errno = ENOSPC;
     return -1;
+}
+
+TEST_F(MakeKeyFileTest, ANewKeyFileIsForItsOwnerAloneAReplacedOneKeepsItsBits)
+{
+    const auto bits_of = [](const std::string& path) {
+        struct stat info;
+        return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 07777u;
+    };
+    for (const mode_t umask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
+        SCOPED_TRACE(umask);
+        fs::remove(folder / "new");
+        write_whole_file(folder / "old", {1});
+        ::chmod((folder / "old").c_str(), 0640);
+        const mode_t saved = ::umask(umask);
+        make("secret", 2000, "new");
+        make("secret", 2000, "old");
+        ::umask(saved);
+        EXPECT_EQ(bits_of(folder / "new"), 0600u);
+        EXPECT_EQ(bits_of(folder / "old"), 0640u);
+        EXPECT_EQ(fs::file_size(folder / "old"), 2000u);
+    }
 }
 
 TEST_F(MakeKeyFileTest, AKeyFileThatCannotBeWrittenIsReportedAndLeavesNothing)

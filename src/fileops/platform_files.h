@@ -1,0 +1,87 @@
+// The operating system's part of the file layer: the few steps whose form
+// differs between systems. Each system has one source file that defines all
+// of them (platform_files_posix.cpp; the build picks it), together with
+// system_file_layer() and identity_of() of file_layer.h. Every call to the
+// system goes through the FileLayer given, so tests can fail any of them.
+// A "handle" is what the FileLayer's open returns: a descriptor, -1 for none.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "fileops/file_layer.h"
+
+// Opens an existing file for reading, or for reading and writing; never
+// creates or truncates. -1 when it cannot be opened so, or is a directory.
+int open_existing(const FileLayer& files, const char* path, bool writable);
+
+// The identity of an open file; nothing when the system cannot tell it.
+std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handle);
+
+// The size of an open regular file; nothing for anything else or a failure.
+std::optional<std::uint64_t> regular_size_of(const FileLayer& files, int handle);
+
+// What an output path finally names, its links followed.
+struct OutputTarget {
+    // A pipe, socket, terminal or device, opened for writing: written in
+    // place. -1 for the other kind of target.
+    int in_place = -1;
+    // Otherwise: the regular file to replace, or the missing file to make,
+    // at the end of the link chain (for a descriptor path such as
+    // /proc/self/fd/N, the file it is open on), and that file's folder
+    // ("" for the current one, else ending in a separator).
+    std::string final_path;
+    std::string folder;
+    // The permission bits of the regular file that is replaced.
+    std::optional<unsigned> kept_bits;
+};
+
+// Classifies `target` by what it finally opens. Nothing for an empty path,
+// a path ending in a separator, a directory, a missing folder, an existing
+// file that refuses opening for writing, a regular file whose name cannot
+// be found again, a link chain that loops or a link that cannot be read.
+std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* target);
+
+// The bits a new file of that mode starts from, before the umask.
+unsigned new_file_bits(NewFileMode mode);
+
+// A new, empty file without a name in `folder`, open for writing, with
+// `bits` less the umask. -1 when it cannot be made; `unsupported` then
+// tells whether the system or file system refuses such files there (the
+// caller falls back to a named temporary file) rather than the folder
+// refusing any new file.
+int open_anonymous(const FileLayer& files, const std::string& folder, unsigned bits,
+                   bool& unsupported);
+
+// Creates the new file `path` (which must not exist) for writing, with `bits`
+// less the umask, and enters its name into the signal-cleanup registry:
+// `guard` receives the slot for release_temporary_name(). -1 when it cannot
+// be made; `name_taken` then tells that a file of that name exists. No
+// moment exists at which the file has its name but no guard.
+int create_named_temporary(const FileLayer& files, const std::string& path, unsigned bits,
+                           bool& name_taken, int& guard);
+
+// Gives the anonymous file `handle` the name `path` (which must not exist)
+// and enters that name into the signal-cleanup registry, as above. False
+// when it fails; `name_taken` then tells that a file of that name exists.
+bool name_anonymous(const FileLayer& files, int handle, const std::string& path, bool& name_taken,
+                    int& guard);
+
+// Takes a name out of the signal-cleanup registry, once it is renamed or
+// removed. -1 is no slot and does nothing.
+void release_temporary_name(int guard);
+
+// Sets the permission bits of an open file exactly (no umask).
+bool set_permission_bits(const FileLayer& files, int handle, unsigned bits);
+
+// Flushes the file's data, and what is needed to read it back, to the disk.
+bool flush_file_data(const FileLayer& files, int handle);
+
+// Renames `from` over `to` in one step: `to` names either its old file or
+// the new one at every moment.
+bool rename_over(const FileLayer& files, const std::string& from, const std::string& to);
+
+// Flushes the folder's entries (the result of a rename) to the disk; false
+// when the folder cannot be opened or flushed.
+bool flush_folder(const FileLayer& files, const std::string& folder);

@@ -1,0 +1,402 @@
+// The file layer's steps on POSIX systems (Linux first: anonymous files are
+// made with O_TMPFILE and named through /proc/self/fd).
+#include "fileops/platform_files.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int system_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+ssize_t system_read(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
+ssize_t system_write(int fd, const void* buffer, std::size_t count) { return ::write(fd, buffer, count); }
+off_t system_lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
+int system_fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+int system_close(int fd) { return ::close(fd); }
+int system_rename(const char* from, const char* to) { return ::rename(from, to); }
+int system_unlink(const char* path) { return ::unlink(path); }
+int system_fdatasync(int fd) { return ::fdatasync(fd); }
+int system_fsync(int fd) { return ::fsync(fd); }
+int system_fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int system_linkat(int from_folder, const char* from, int to_folder, const char* to, int flags)
+{
+    return ::linkat(from_folder, from, to_folder, to, flags);
+}
+int system_dup(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+constexpr FileLayer system_layer{
+    .open = system_open,
+    .read = system_read,
+    .write = system_write,
+    .lseek = system_lseek,
+    .fstat = system_fstat,
+    .close = system_close,
+    .rename = system_rename,
+    .unlink = system_unlink,
+    .fdatasync = system_fdatasync,
+    .fsync = system_fsync,
+    .fchmod = system_fchmod,
+    .linkat = system_linkat,
+    .dup = system_dup,
+};
+
+constexpr int WRITE_FLAGS = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+
+// The kernel's own limit on the links it follows in one lookup.
+constexpr int MAX_LINK_HOPS = 40;
+
+// The text of the link at `path`; nothing when it is no link or cannot be read.
+std::optional<std::string> link_text(const std::string& path)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        return std::nullopt;
+    }
+    std::array<char, PATH_MAX> link;
+    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) {
+        return std::string();
+    }
+    return std::string(link.data(), static_cast<std::size_t>(length));
+}
+
+// Follows the chain of symbolic links that starts at `path` and returns the
+// path of the file at its end, which need not exist (a dangling link names
+// the file to make). Nothing when the chain loops or a link cannot be read.
+std::optional<std::string> follow_links(std::string path)
+{
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+        const std::optional<std::string> next_text = link_text(path);
+        if (!next_text) {
+            return path;
+        }
+        if (next_text->empty()) {
+            return std::nullopt;
+        }
+        std::string next = *next_text;
+        const std::size_t slash = path.rfind('/');
+        if (next.front() != '/' && slash != std::string::npos) {
+            next.insert(0, path, 0, slash + 1);  // a relative link is relative to its folder
+        }
+        path = std::move(next);
+    }
+    return std::nullopt;
+}
+
+// The descriptor that a path of the form /proc/self/fd/N or /dev/fd/N, met
+// anywhere on the link chain from `path`, stands for. A socket cannot be
+// opened by such a path, only duplicated.
+std::optional<int> descriptor_on_chain(std::string path)
+{
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+        for (const char* prefix : {"/proc/self/fd/", "/dev/fd/"}) {
+            const std::size_t length = std::strlen(prefix);
+            if (path.compare(0, length, prefix) == 0 && path.size() > length &&
+                path.find_first_not_of("0123456789", length) == std::string::npos &&
+                path.size() - length < 10) {
+                return std::stoi(path.substr(length));
+            }
+        }
+        const std::optional<std::string> next = link_text(path);
+        if (!next || next->empty() || next->front() != '/') {
+            return std::nullopt;
+        }
+        path = *next;
+    }
+    return std::nullopt;
+}
+
+bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// ---- the signal-cleanup registry ---------------------------------------------
+//
+// A signal handler may not allocate, lock or reach an OutputFile, so the
+// names it must remove wait for it in fixed static storage. This registry is
+// the one piece of global state besides the cipher state: a handler can see
+// nothing else. A slot's path is written while the cleanup signals are
+// blocked and only then marked in use, so the handler never reads a path
+// being written.
+
+constexpr std::size_t GUARD_SLOTS = 16;
+constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+struct GuardSlot {
+    volatile std::sig_atomic_t in_use;
+    char path[PATH_MAX];
+};
+
+GuardSlot guard_slots[GUARD_SLOTS];
+bool handlers_installed = false;
+
+extern "C" void remove_temporaries_and_end(int signal_number)
+{
+    for (GuardSlot& slot : guard_slots) {
+        if (slot.in_use != 0) {
+            ::unlink(slot.path);
+        }
+    }
+    // The handler was installed with SA_RESETHAND and SA_NODEFER: the
+    // signal's default action is back and takes effect at once.
+    ::raise(signal_number);
+}
+
+void install_handlers()
+{
+    if (handlers_installed) {
+        return;
+    }
+    handlers_installed = true;
+    for (const int signal_number : CLEANUP_SIGNALS) {
+        struct sigaction previous;
+        if (::sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+            continue;  // a signal ignored by whoever started the program stays ignored
+        }
+        struct sigaction action {};
+        action.sa_handler = remove_temporaries_and_end;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        ::sigaction(signal_number, &action, nullptr);
+    }
+}
+
+// Blocks the cleanup signals for its lifetime.
+class CleanupSignalsBlocked {
+public:
+    CleanupSignalsBlocked()
+    {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int signal_number : CLEANUP_SIGNALS) {
+            sigaddset(&blocked, signal_number);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
+    }
+    ~CleanupSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
+    CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// A free slot holding `path`, or -1 when every slot is taken or the path
+// does not fit. Called with the cleanup signals blocked.
+int take_guard(const std::string& path)
+{
+    install_handlers();
+    if (path.size() >= PATH_MAX) {
+        return -1;
+    }
+    for (std::size_t n = 0; n < GUARD_SLOTS; ++n) {
+        if (guard_slots[n].in_use == 0) {
+            std::memcpy(guard_slots[n].path, path.c_str(), path.size() + 1);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            guard_slots[n].in_use = 1;
+            return static_cast<int>(n);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+const FileLayer& system_file_layer() { return system_layer; }
+
+std::optional<FileIdentity> identity_of(const char* path)
+{
+    struct stat info;
+    if (path == nullptr || ::stat(path, &info) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+int open_existing(const FileLayer& files, const char* path, bool writable)
+{
+    const int fd = files.open(path, (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat info;
+    if (files.fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        files.close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handle)
+{
+    struct stat info;
+    if (files.fstat(handle, &info) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+std::optional<std::uint64_t> regular_size_of(const FileLayer& files, int handle)
+{
+    struct stat info;
+    if (files.fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* target)
+{
+    if (target == nullptr || *target == '\0') {
+        return std::nullopt;
+    }
+    OutputTarget result;
+    struct stat named;
+    if (::stat(target, &named) == 0) {
+        if (S_ISDIR(named.st_mode)) {
+            return std::nullopt;
+        }
+        // An existing file must accept opening for writing, as it would
+        // when written in place; a regular one is only tried, then replaced.
+        int fd = files.open(target, WRITE_FLAGS, 0);
+        if (fd < 0 && errno == ENXIO && S_ISSOCK(named.st_mode)) {
+            const std::optional<int> descriptor = descriptor_on_chain(target);
+            fd = descriptor ? files.dup(*descriptor) : -1;
+        }
+        struct stat opened;
+        if (fd < 0) {
+            return std::nullopt;
+        }
+        if (files.fstat(fd, &opened) != 0 || !same_file(opened, named)) {
+            files.close(fd);
+            return std::nullopt;
+        }
+        if (!S_ISREG(opened.st_mode)) {
+            result.in_place = fd;
+            return result;
+        }
+        files.close(fd);
+        result.kept_bits = opened.st_mode & 0777;
+        // The link chain must end at a name of this very file: a descriptor
+        // path can name a file whose name was removed or lies elsewhere.
+        const std::optional<std::string> final_path = follow_links(target);
+        struct stat found;
+        if (!final_path || ::stat(final_path->c_str(), &found) != 0 || !same_file(found, opened)) {
+            return std::nullopt;
+        }
+        result.final_path = *final_path;
+    } else if (errno == ENOENT) {
+        const std::optional<std::string> final_path = follow_links(target);
+        if (!final_path || final_path->back() == '/') {
+            return std::nullopt;
+        }
+        result.final_path = *final_path;
+    } else {
+        return std::nullopt;
+    }
+    const std::size_t slash = result.final_path.rfind('/');
+    result.folder = slash == std::string::npos ? std::string() : result.final_path.substr(0, slash + 1);
+    return result;
+}
+
+unsigned new_file_bits(NewFileMode mode) { return mode == NewFileMode::private_key ? 0600 : 0666; }
+
+int open_anonymous(const FileLayer& files, const std::string& folder, unsigned bits, bool& unsupported)
+{
+    unsupported = false;
+    const int fd = files.open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | WRITE_FLAGS,
+                              static_cast<mode_t>(bits));
+    if (fd < 0) {
+        // EISDIR: a kernel without O_TMPFILE takes it for O_DIRECTORY.
+        unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+        return -1;
+    }
+    // The file gets its name through /proc/self/fd; without it, it never could.
+    std::array<char, 32> proc_path;
+    std::snprintf(proc_path.data(), proc_path.size(), "/proc/self/fd/%d", fd);
+    struct stat by_proc;
+    struct stat opened;
+    if (::stat(proc_path.data(), &by_proc) != 0 || files.fstat(fd, &opened) != 0 ||
+        !same_file(by_proc, opened)) {
+        files.close(fd);
+        unsupported = true;
+        return -1;
+    }
+    return fd;
+}
+
+int create_named_temporary(const FileLayer& files, const std::string& path, unsigned bits,
+                           bool& name_taken, int& guard)
+{
+    const CleanupSignalsBlocked blocked;
+    name_taken = false;
+    const int fd = files.open(path.c_str(), WRITE_FLAGS | O_CREAT | O_EXCL, static_cast<mode_t>(bits));
+    if (fd < 0) {
+        name_taken = errno == EEXIST;
+        return -1;
+    }
+    guard = take_guard(path);
+    if (guard < 0) {
+        files.close(fd);
+        files.unlink(path.c_str());
+        return -1;
+    }
+    return fd;
+}
+
+bool name_anonymous(const FileLayer& files, int handle, const std::string& path, bool& name_taken,
+                    int& guard)
+{
+    const CleanupSignalsBlocked blocked;
+    name_taken = false;
+    std::array<char, 32> proc_path;
+    std::snprintf(proc_path.data(), proc_path.size(), "/proc/self/fd/%d", handle);
+    if (files.linkat(AT_FDCWD, proc_path.data(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        name_taken = errno == EEXIST;
+        return false;
+    }
+    guard = take_guard(path);
+    if (guard < 0) {
+        files.unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+void release_temporary_name(int guard)
+{
+    if (guard >= 0 && static_cast<std::size_t>(guard) < GUARD_SLOTS) {
+        guard_slots[guard].in_use = 0;
+    }
+}
+
+bool set_permission_bits(const FileLayer& files, int handle, unsigned bits)
+{
+    return files.fchmod(handle, static_cast<mode_t>(bits)) == 0;
+}
+
+bool flush_file_data(const FileLayer& files, int handle) { return files.fdatasync(handle) == 0; }
+
+bool rename_over(const FileLayer& files, const std::string& from, const std::string& to)
+{
+    return files.rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool flush_folder(const FileLayer& files, const std::string& folder)
+{
+    const int fd = files.open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    const bool flushed = files.fsync(fd) == 0;
+    return files.close(fd) == 0 && flushed;
+}
