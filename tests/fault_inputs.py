@@ -316,9 +316,11 @@ class FifoPeer:
 class Fifos(ScratchTest):
     """A FIFO in the place of each file, with a peer at its other end. An
     output that is a FIFO is written in place and receives the whole content;
-    a key file that is one cannot be read by position (a read error); a plain
-    file of -e or a crypted file of -d that is one is refused as a file that
-    cannot be opened; a parameter file that is one is read like any other."""
+    a key file that is one cannot be read by position (a read error); a
+    crypted file of -d that is one is refused as a file that cannot be
+    opened; a plain file of -e that is one is encrypted, unless the crypted
+    file is written in place; a parameter file that is one is read like any
+    other."""
 
     def setUp(self):
         super().setUp()
@@ -378,13 +380,32 @@ class Fifos(ScratchTest):
                 self.assertFalse(os.path.exists(self.path("out")))
 
     def test_fifo_as_plain_file_of_encryption(self):
-        # The plain file is read twice (by name for its CRC-32, then for the
-        # body), which only a regular file survives: a FIFO is refused, never
-        # encrypted to a crypted file that misses its bytes.
+        # The plain file is read once when the crypted file is a regular
+        # file: a FIFO encrypts, and the crypted file decrypts to its bytes.
         peer = FifoPeer(self.path("fifo"), data=self.plain)
         run = self.run_with_peer(peer, "-e", "-f", "fifo", "-c", "out", "-k", "key")
+        self.assert_outcome(run, "-e", {"file_encrypted"})
+        run = self.run_program("en", "-d", "-c", "out", "-k", "key", "-f", "back")
+        self.assert_outcome(run, "-d", {"crc_ok"})
+        self.assertEqual(self.read("back"), self.plain)
+
+        # A crypted file written in place needs the CRC-32 before the body,
+        # which a FIFO cannot give: refused, and nothing reaches the output.
+        os.mkfifo(self.path("output fifo"))
+        output = FifoPeer(self.path("output fifo"))
+        peer = FifoPeer(self.path("fifo"), data=self.plain)
+        try:
+            run = self.run_with_peer(peer, "-e", "-f", "fifo", "-c", "output fifo", "-k", "key")
+        finally:
+            output.stop()
         self.assert_outcome(run, "-e", {"plain_file_not_opened"})
-        self.assertFalse(os.path.exists(self.path("out")))
+        self.assertEqual(bytes(output.received), b"")
+        peer = FifoPeer(self.path("fifo"), data=self.plain)
+        run = self.run_with_peer(peer, "-e", "-f", "fifo", "-c", "/dev/null", "-k", "key")
+        self.assert_outcome(run, "-e", {"plain_file_not_opened"})
+        # A regular plain file is read twice then, and encrypts.
+        run = self.run_program("en", "-e", "-f", "plain", "-c", "/dev/null", "-k", "key")
+        self.assert_outcome(run, "-e", {"file_encrypted"})
 
     def test_fifo_as_parameter_file(self):
         peer = FifoPeer(self.path("fifo"), data=b"-m\n-a secret\n-k made\n")
