@@ -104,6 +104,25 @@ class Scripting(unittest.TestCase):
         self.assertEqual(self.orvan_ok("en", "-d", "-p", "office.par", "-c", "letter.crypt",
                                        "-f", "/dev/null"), 1)
 
+    def test_the_pipelines(self):
+        # The README's two command lines, with `cat` in place of the pager
+        # and a folder's worth of text in place of tar.
+        status, _ = self.shell('"$ORVAN_EN" -m -p office.par')
+        self.assertEqual(status, 12)
+        letters = self.read("letter.txt") * 50
+        status, out = self.shell('"$ORVAN_EN" -e -p office.par -f /dev/stdin -c letters.tar.crypt',
+                                 stdin=letters)
+        self.assertTrue(out.endswith(b"\nFile encrypted!\n"), out)
+        status, out = self.shell('"$ORVAN_EN" -d -p office.par -c letters.tar.crypt '
+                                 "-f /dev/fd/3 3>&1 >/dev/null | cat")
+        self.assertEqual(status, 0)
+        self.assertEqual(out, letters)
+        # The messages, sent to a log instead, tell that the CRC-32 matched.
+        status, out = self.shell('"$ORVAN_EN" -d -p office.par -c letters.tar.crypt '
+                                 "-f /dev/fd/3 3>&1 >decrypt.log | cat")
+        self.assertEqual(out, letters)
+        self.assertTrue(self.read("decrypt.log").endswith(b"\nCRC ok!\n"))
+
     def test_an_authentication_in_code_page_850(self):
         if subprocess.run(["iconv", "-t", "CP850"], input=b"", capture_output=True,
                           check=False).returncode != 0:
