@@ -1,11 +1,13 @@
-"""SIGKILL at random moments of -e and -d of a file of some MiB, many times.
+"""SIGKILL at random moments of -e and -d of a file of some MiB, many times;
+SIGINT, SIGTERM, SIGHUP and SIGPIPE in the middle of -d.
 
 After every kill: the crypted file of -d is byte-identical; under the
 requested output name stands either what stood there before the run or the
-complete output (when the kill came after the rename), never a part; the only
-other thing that may remain is the output rule's temporary file, which is
-recognised by its name, checked to hold no header in the clear, and removed. The random moments are drawn from the
-length of an uninterrupted run; the seed is printed so a run can be repeated
+complete output (when the kill came after the rename), never a part; nothing
+else is left, not even a temporary file (the output has no name until it is
+complete). After one of the other signals the program has ended by that
+signal and left nothing either. The random moments are drawn from the length
+of an uninterrupted run; the seed is printed so a run can be repeated
 (ORVAN_KILL_SEED)."""
 
 import os
@@ -14,7 +16,7 @@ import signal
 import time
 import unittest
 
-from fault_support import ScratchTest, temporary_name_pattern
+from fault_support import PARAMETER_FILE, ScratchTest
 
 KILLS = 20
 # The plain file is sized so that one uninterrupted run takes about this long
@@ -58,12 +60,10 @@ class KilledRuns(ScratchTest):
 
     def kill_at_random(self, arguments, output, is_complete):
         """Runs `arguments` KILLS times, each killed at a random moment, and
-        checks what it leaves under `output`. Returns how many runs finished
-        before the kill and how many left a temporary file."""
-        pattern = temporary_name_pattern(output)
+        checks what it leaves under `output`."""
         whole = self.duration(*arguments)
         os.remove(self.path(output))
-        finished = temporaries = 0
+        finished = 0
         for attempt in range(KILLS):
             existed = attempt % 2 == 1
             if existed:
@@ -79,10 +79,9 @@ class KilledRuns(ScratchTest):
                 self.assertEqual(self.read("crypted"), self.crypted)
                 left = self.entries() - before
                 for name in left:
-                    self.assertRegex(name, pattern)
                     self.assertFalse(holds_plain_header(self.read(name)), name)
                     os.remove(self.path(name))
-                temporaries += len(left)
+                self.assertEqual(left, set())
                 if os.path.exists(self.path(output)):
                     content = self.read(output)
                     self.assertFalse(holds_plain_header(content))
@@ -90,7 +89,7 @@ class KilledRuns(ScratchTest):
                         self.assertTrue(is_complete(content), f"{len(content)} bytes under the name")
                     os.remove(self.path(output))
         print(f"{arguments[0]} of {self.size >> 10} KiB: {KILLS} kills over {whole:.2f} s, "
-              f"{finished} runs finished first, {temporaries} temporary files removed")
+              f"{finished} runs finished first")
 
     def test_kill_during_encryption(self):
         expected_length = 25 + len("plain") + self.size
@@ -109,6 +108,79 @@ class KilledRuns(ScratchTest):
     def test_kill_during_decryption(self):
         self.kill_at_random(["-d", "-c", "crypted", "-k", "key", "-f", "out"], "out",
                             lambda content: content == self.plain)
+
+
+class InterruptedRuns(ScratchTest):
+    """A run of -d ended by a signal that can be caught, after "Please wait"
+    and before its end."""
+
+    def test_signals_end_the_run_and_leave_nothing(self):
+        self.make_key(length=100_000)
+        plain = random.Random(9).randbytes(4 * SMALLEST)
+        self.write("plain", plain)
+        self.encrypt("plain", "crypted")
+        crypted = self.read("crypted")
+        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE):
+            for existed in (False, True):
+                with self.subTest(signal=signal_number.name, existed=existed):
+                    if existed:
+                        self.write("out", PREVIOUS)
+                    elif os.path.exists(self.path("out")):
+                        os.remove(self.path("out"))
+                    before = self.entries() | {"out"}
+                    process = self.start("en", "-d", "-c", "crypted", "-k", "key", "-f", "out")
+                    # Stopped while the output grows, the run is surely in its
+                    # middle when the signal comes.
+                    self.stop_while_writing(process, len(plain))
+                    process.send_signal(signal_number)
+                    process.send_signal(signal.SIGCONT)
+                    process.communicate(timeout=60)
+                    self.assertEqual(process.returncode, -signal_number)
+                    self.assertEqual(self.entries() - before, set())
+                    if existed:
+                        self.assertEqual(self.read("out"), PREVIOUS)
+                    else:
+                        self.assertFalse(os.path.exists(self.path("out")))
+                    self.assertEqual(self.read("crypted"), crypted)
+
+    def test_a_signal_ignored_from_the_start_stays_ignored(self):
+        self.make_key(length=100_000)
+        plain = random.Random(10).randbytes(4 * SMALLEST)
+        self.write("plain", plain)
+        self.encrypt("plain", "crypted")
+        process = self.start("en", "-d", "-c", "crypted", "-k", "key", "-f", "out",
+                             preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        self.stop_while_writing(process, len(plain))
+        process.send_signal(signal.SIGHUP)
+        process.send_signal(signal.SIGCONT)
+        output, _ = process.communicate(timeout=60)
+        self.assertEqual(process.returncode, 12)
+        self.assertTrue(output.endswith(b"CRC ok!\n"), output)
+        self.assertEqual(self.read("out"), plain)
+
+    def stop_while_writing(self, process, complete_size):
+        """Stops the process once one of its open files in the scratch folder
+        but for its inputs (the output, named or not) holds some bytes, and
+        checks that it does not hold all of them yet."""
+        folder = os.path.realpath(self.folder)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            if process.poll() is not None:
+                self.fail(f"the run ended before the signal, status {process.returncode}")
+            for descriptor in os.listdir(f"/proc/{process.pid}/fd"):
+                link = f"/proc/{process.pid}/fd/{descriptor}"
+                try:
+                    where = os.readlink(link)
+                    size = os.stat(link).st_size
+                except OSError:
+                    continue
+                if (where.startswith(folder + "/") and size > 0
+                        and os.path.basename(where) not in ("crypted", "key", PARAMETER_FILE)):
+                    process.send_signal(signal.SIGSTOP)
+                    self.assertLess(os.stat(link).st_size, complete_size)
+                    return
+            time.sleep(0.001)
+        self.fail("the run wrote nothing within 60 s")
 
 
 if __name__ == "__main__":

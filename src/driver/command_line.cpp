@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "cipher/secret_memory.h"
 #include "driver/read_number.h"
 #include "driver/selector.h"
 #include "driver/text_field.h"
@@ -45,7 +46,7 @@ void take_value(char selector, const char* value, RunParameters& parameters, Ove
 
 }  // namespace
 
-void scan_command_line(std::span<const char* const> arguments, RunParameters& parameters,
+void scan_command_line(std::span<char* const> arguments, RunParameters& parameters,
                        OverlongValues& overlong)
 {
     for (std::size_t at = 0; at < arguments.size(); ++at) {
@@ -71,6 +72,10 @@ void scan_command_line(std::span<const char* const> arguments, RunParameters& pa
             }
             ++at;
             take_value(selector, arguments[at], parameters, overlong);
+            if (selector == 'a') {
+                // Copied, the secret need not stay where the process list shows it.
+                blank_argument(arguments[at]);
+            }
             break;
         default:
             parameters.status = STATUS_USAGE_OR_REFUSED;

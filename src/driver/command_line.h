@@ -12,6 +12,7 @@
 // it takes nothing and ends the scan. An unrecognised argument sets the status
 // to 11 and the scan goes on. A value too long for its field leaves the field
 // empty and is marked in `overlong`; a later value that fits clears the mark.
-// Prints nothing.
-void scan_command_line(std::span<const char* const> arguments, RunParameters& parameters,
+// An argument taken as the authentication is blanked in place (blank_argument)
+// once it has been copied, whether it fitted or not. Prints nothing.
+void scan_command_line(std::span<char* const> arguments, RunParameters& parameters,
                        OverlongValues& overlong);

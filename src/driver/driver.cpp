@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "cipher/secret_memory.h"
 #include "driver/command_line.h"
 #include "driver/echo.h"
 #include "driver/overlong_values.h"
@@ -37,9 +38,10 @@ void start_working_mode(RunParameters& parameters, const std::optional<FileIdent
 
 }  // namespace
 
-int run_driver(std::span<const char* const> args, const Console& console, const FileLayer& files)
+int run_driver(std::span<char* const> args, const Console& console, const FileLayer& files)
 {
     RunParameters parameters;
+    const WipedOnExit authentication_wiped(parameters.authentication);
     if (args.size() <= 1) {
         show_usage_screen(console);
         return STATUS_USAGE_OR_REFUSED;

@@ -11,6 +11,8 @@
 // for the usage screen (no arguments), a missing mode, a value too long for
 // its field (no working mode runs then), or an unrecognised argument that no
 // mode entry of the parameter file cleared; 12 for every other run, whatever
-// the working mode reported.
-int run_driver(std::span<const char* const> args, const Console& console,
+// the working mode reported. Each argument taken as the authentication is
+// blanked in place (blank_argument) once copied; the copy is wiped before the
+// driver returns.
+int run_driver(std::span<char* const> args, const Console& console,
                const FileLayer& files = system_file_layer());

@@ -230,13 +230,15 @@ DriverRun run(std::vector<std::string> arguments, Catalogue catalogue = english_
               const FileLayer& files = PARAMETER_FILE_ONLY)
 {
     CapturedConsole captured(catalogue);
-    std::vector<const char*> args{"orvan"};
-    for (const std::string& argument : arguments) {
-        args.push_back(argument.c_str());
+    std::string own_name = "orvan";
+    std::vector<char*> args{own_name.data()};
+    for (std::string& argument : arguments) {
+        args.push_back(argument.data());
     }
     // Just past the arguments lies a value that a scan reading too far
     // would take.
-    args.push_back("beyond the arguments");
+    std::string beyond = "beyond the arguments";
+    args.push_back(beyond.data());
     const int status = run_driver(std::span(args.data(), args.size() - 1), captured.console(), files);
     return {captured.text(), status};
 }

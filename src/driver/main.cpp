@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <span>
 
+#include "cipher/secret_memory.h"
 #include "driver/driver.h"
 #include "driver/messages.h"
 
 int main(int argc, char** argv)
 {
+    keep_core_dumps_off();
     const Console console{stdout, ORVAN_EDITION_TEXT};
-    return run_driver(std::span<const char* const>(argv, static_cast<std::size_t>(argc)), console);
+    return run_driver(std::span<char* const>(argv, static_cast<std::size_t>(argc)), console);
 }

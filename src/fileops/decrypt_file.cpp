@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "cipher/cipher_wipe.h"
 #include "cipher/key_material.h"
 #include "fileops/base_name.h"
 #include "fileops/crypted_header.h"
@@ -29,6 +30,7 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
                   const Console& console, const FileLayer& files,
                   const std::optional<FileIdentity>& parameter_file)
 {
+    const CipherWipedOnExit cipher_wiped;
     // Only read, so a crypted file on a read-only medium, of mode 0444 or of
     // another owner decrypts as well. It must be a regular file: the body is
     // read from a position.

@@ -17,7 +17,7 @@
 // plain path naming the crypted file, the key file or `parameter_file` (the
 // run's parameter file, when it is a regular file) is refused; on any failure
 // the plain path keeps what it held. A crypted file shorter than its header
-// ends with "CRC wrong".
+// ends with "CRC wrong". The cipher state is wiped on every way out.
 void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& plain_path,
                   const Console& console, const FileLayer& files = system_file_layer(),
                   const std::optional<FileIdentity>& parameter_file = std::nullopt);

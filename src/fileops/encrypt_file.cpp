@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "cipher/cipher_wipe.h"
 #include "cipher/key_material.h"
 #include "fileops/base_name.h"
 #include "fileops/crypted_header.h"
@@ -41,6 +42,7 @@ void encrypt_file(const char* plain_path, const char* crypted_path, const char* 
                   const Console& console, const FileLayer& files,
                   const std::optional<FileIdentity>& parameter_file)
 {
+    const CipherWipedOnExit cipher_wiped;
     const std::string_view name = base_name(plain_path);
     if (name.size() > STORED_NAME_MAX) {
         say(console, Message::stored_name_too_long);

@@ -16,7 +16,8 @@
 // (refused as one that cannot be opened), a crypted path naming the plain
 // file, the key file or `parameter_file` (the run's parameter file, when it
 // is a regular file), a key file under 1376 bytes, and any read, write or
-// close failure each end the run with one error line.
+// close failure each end the run with one error line. The cipher state is
+// wiped on every way out.
 void encrypt_file(const char* plain_path, const char* crypted_path, const char* key_path,
                   const Console& console, const FileLayer& files = system_file_layer(),
                   const std::optional<FileIdentity>& parameter_file = std::nullopt);

@@ -13,7 +13,9 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -39,6 +41,9 @@ struct Faults {
     int anonymous_open_errno;  // nonzero: creating a file without a name fails so
 };
 Faults faults;
+
+// Nonzero: rename raises this signal first, as if it arrived just then.
+int signal_at_rename = 0;
 
 // Every call the layer below saw, in order, as "call" or "call kind".
 std::vector<std::string> calls;
@@ -125,6 +130,9 @@ int faulty_close(int fd)
 int faulty_rename(const char* from, const char* to)
 {
     calls.push_back("rename");
+    if (signal_at_rename != 0) {
+        ::raise(signal_at_rename);
+    }
     if (faults.rename_fails) {
         errno = EXDEV;
         return -1;
@@ -702,6 +710,68 @@ TEST_F(FileLayerTest, TheDataIsOnTheDiskBeforeTheRenameAndTheFolderAfter)
     reset_faults();
     EXPECT_TRUE(write_and_commit(faulty_layer, "/dev/null", pattern_bytes(100000)));
     EXPECT_EQ(calls, (std::vector<std::string>{"open existing", "write", "close"}));
+}
+
+// ---- OutputFile: a run ended by a signal ---------------------------------------
+
+// Runs `work` in a child process and returns how it ended: the signal that
+// ended it, or 0 when it ended by itself.
+template <typename Work>
+int signal_that_ends(Work work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) {
+        ADD_FAILURE() << "no child process";
+        return -1;
+    }
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+TEST_F(FileLayerTest, ASignalRemovesTheTemporaryNameAndEndsTheRunByItself)
+{
+    const std::string target = folder / "target";
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        for (const bool existing : {false, true}) {
+            for (const Way& way : WAYS) {
+                for (const bool at_rename : {false, true}) {
+                    SCOPED_TRACE(std::string(way.name) + ", signal " + std::to_string(signal_number) +
+                                 (existing ? ", existing target" : ", new target") +
+                                 (at_rename ? ", just before the rename" : ", while writing"));
+                    fs::remove(target);
+                    if (existing) {
+                        write_whole_file(target, {1, 2, 3});
+                    }
+                    const int ended_by = signal_that_ends([&] {
+                        reset_faults();
+                        faults.anonymous_open_errno = way.anonymous_open_errno;
+                        auto out = OutputFile::create(faulty_layer, target.c_str());
+                        if (!out) {
+                            return;
+                        }
+                        out->write(pattern_bytes(100000));
+                        if (at_rename) {
+                            signal_at_rename = signal_number;
+                            out->commit();
+                        } else {
+                            ::raise(signal_number);
+                        }
+                    });
+                    EXPECT_EQ(ended_by, signal_number);
+                    if (existing) {
+                        EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
+                        EXPECT_EQ(read_whole_file(target), (Bytes{1, 2, 3}));
+                    } else {
+                        EXPECT_TRUE(folder.names().empty());
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(FileLayerTest, WriteReportsTheFailureAndStopsWriting)

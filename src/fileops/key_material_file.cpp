@@ -5,6 +5,7 @@
 
 #include "cipher/key_material.h"
 #include "cipher/key_schedule.h"
+#include "cipher/secret_memory.h"
 
 std::optional<std::uint32_t> key_file_length(InputFile& key)
 {
@@ -49,6 +50,8 @@ bool load_key_material(InputFile& key, std::uint32_t mix_position, std::uint32_t
 {
     MixBlock mix;
     WheelBlock wheel;
+    const WipedOnExit mix_wiped(mix);
+    const WipedOnExit wheel_wiped(wheel);
     if (!read_key_block(key, mix_position, mix) || !read_key_block(key, wheel_position, wheel)) {
         return false;
     }

@@ -20,4 +20,5 @@ bool read_key_block(InputFile& key, std::uint32_t position, std::span<std::uint8
 // Reads the mix block at `mix_position` and the wheel block at
 // `wheel_position`, each by its own seek, and initialises the cipher with
 // them. False, with the cipher untouched, when the key file cannot be read.
+// The two blocks are wiped before it returns, either way.
 bool load_key_material(InputFile& key, std::uint32_t mix_position, std::uint32_t wheel_position);

@@ -5,15 +5,18 @@
 #include <optional>
 #include <span>
 
+#include "cipher/cipher_wipe.h"
 #include "cipher/key_material.h"
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
+#include "cipher/secret_memory.h"
 #include "fileops/expand_authentication.h"
 
 void make_key_file(const char* authentication, const char* key_path, std::uint32_t length,
                    const Console& console, const FileLayer& files,
                    const std::optional<FileIdentity>& parameter_file)
 {
+    const CipherWipedOnExit cipher_wiped;
     if (authentication[0] == '\0') {
         say(console, Message::authentication_missing);
         return;
@@ -42,6 +45,8 @@ void make_key_file(const char* authentication, const char* key_path, std::uint32
     // starts from what the step before left in them.
     MixBlock mix{};
     WheelBlock wheel{};
+    const WipedOnExit mix_wiped(mix);
+    const WipedOnExit wheel_wiped(wheel);
     cipher_init(mix, wheel);
     expand_authentication(authentication, mix);
     cipher_init(mix, wheel);

@@ -194,7 +194,6 @@ private:
 // does not fit. Called with the cleanup signals blocked.
 int take_guard(const std::string& path)
 {
-    install_handlers();
     if (path.size() >= PATH_MAX) {
         return -1;
     }
@@ -312,6 +311,7 @@ unsigned new_file_bits(NewFileMode mode) { return mode == NewFileMode::private_k
 
 int open_anonymous(const FileLayer& files, const std::string& folder, unsigned bits, bool& unsupported)
 {
+    install_handlers();
     unsupported = false;
     const int fd = files.open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | WRITE_FLAGS,
                               static_cast<mode_t>(bits));
@@ -337,6 +337,7 @@ int open_anonymous(const FileLayer& files, const std::string& folder, unsigned b
 int create_named_temporary(const FileLayer& files, const std::string& path, unsigned bits,
                            bool& name_taken, int& guard)
 {
+    install_handlers();
     const CleanupSignalsBlocked blocked;
     name_taken = false;
     const int fd = files.open(path.c_str(), WRITE_FLAGS | O_CREAT | O_EXCL, static_cast<mode_t>(bits));

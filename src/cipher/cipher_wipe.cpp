@@ -1,0 +1,9 @@
+#include "cipher/cipher_wipe.h"
+
+#include "cipher/cipher_state.h"
+#include "cipher/secret_memory.h"
+
+void cipher_wipe()
+{
+    secure_wipe(&cipher_state, sizeof cipher_state);
+}

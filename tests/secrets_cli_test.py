@@ -1,0 +1,111 @@
+"""What a running -m of both built programs shows of its secrets: the
+authentication given with -a is gone from /proc/<pid>/cmdline while the key
+file is being made, wherever -a stood, and core dumps are off."""
+
+import os
+import resource
+import subprocess
+import tempfile
+import time
+import unittest
+
+from orvan_testlib import edition
+
+AUTHENTICATION = "Zq7 open sesame"
+ECHO_LABEL = {"en": "Authentication: ", "de": "Authentisierung: "}
+# Long enough to be seen running: the kill comes long before its end.
+LONGEST_LENGTH = "4294967295"
+
+
+def layouts(parameter_file, key_file, length):
+    """The same -m run with -a first, in the middle and last."""
+    secret = ["-a", AUTHENTICATION]
+    rest = ["-p", parameter_file, "-k", key_file, "-l", length]
+    return {
+        "first": secret + ["-m"] + rest,
+        "middle": ["-m", "-p", parameter_file] + secret + ["-k", key_file, "-l", length],
+        "last": ["-m"] + rest + secret,
+    }
+
+
+def core_limit_allowed():
+    """A preexec_fn that allows the child core files, so that only the
+    program itself can turn them off."""
+    _, hard = resource.getrlimit(resource.RLIMIT_CORE)
+    allowed = 1 << 30 if hard == resource.RLIM_INFINITY or os.geteuid() == 0 else hard
+    return lambda: resource.setrlimit(resource.RLIMIT_CORE, (allowed, allowed))
+
+
+def core_file_limits(pid):
+    """The soft and hard core file limit from /proc/<pid>/limits."""
+    with open(f"/proc/{pid}/limits", encoding="ascii") as limits:
+        for line in limits:
+            if line.startswith("Max core file size"):
+                return line.split()[4:6]
+    raise AssertionError("no core file size in /proc/%d/limits" % pid)
+
+
+class RunningKeyFileGeneration(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="orvan-secrets-")
+        self.addCleanup(self.folder.cleanup)
+        self.parameters = os.path.join(self.folder.name, "params")
+        with open(self.parameters, "wb"):
+            pass
+
+    def start(self, arguments):
+        child = subprocess.Popen(arguments, cwd=self.folder.name, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 preexec_fn=core_limit_allowed())
+
+        def stop():
+            if child.poll() is None:
+                child.kill()
+            child.wait()
+
+        self.addCleanup(stop)
+        return child
+
+    def test_the_authentication_leaves_the_process_list(self):
+        for language in ("en", "de"):
+            for where, rest in layouts(self.parameters, "/dev/null", LONGEST_LENGTH).items():
+                with self.subTest(language=language, where=where):
+                    arguments = [edition(language)] + rest
+                    given = b"".join(a.encode() + b"\0" for a in arguments)
+                    blanked = given.replace(b"\0" + AUTHENTICATION.encode() + b"\0",
+                                            b"\0" * (len(AUTHENTICATION) + 2))
+                    child = self.start(arguments)
+                    # Between the start and the scan the arguments are still
+                    # as given; wait for the scan, but not for ever.
+                    deadline = time.monotonic() + 30
+                    while True:
+                        with open(f"/proc/{child.pid}/cmdline", "rb") as cmdline:
+                            shown = cmdline.read()
+                        if shown != given or time.monotonic() > deadline:
+                            break
+                        time.sleep(0.01)
+                    limits = core_file_limits(child.pid)
+                    self.assertIsNone(child.poll(), "the key file generation ended too soon to be seen")
+                    self.assertEqual(shown, blanked)
+                    self.assertNotIn(AUTHENTICATION[1:4].encode(), shown)
+                    self.assertEqual(limits, ["0", "0"])
+                    child.kill()
+                    child.wait()
+
+    def test_the_echo_still_shows_one_asterisk_per_character(self):
+        key = os.path.join(self.folder.name, "key")
+        for language in ("en", "de"):
+            for where, rest in layouts(self.parameters, key, "2000").items():
+                with self.subTest(language=language, where=where):
+                    run = subprocess.run([edition(language)] + rest, cwd=self.folder.name,
+                                         stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
+                                         check=False)
+                    self.assertEqual(run.returncode, 12)
+                    lines = run.stdout.decode("latin-1").split("\n")
+                    self.assertIn(ECHO_LABEL[language] + "*" * len(AUTHENTICATION), lines)
+                    self.assertNotIn(AUTHENTICATION.encode(), run.stdout)
+                    self.assertEqual(os.path.getsize(key), 2000)
+
+
+if __name__ == "__main__":
+    unittest.main()
