@@ -300,17 +300,21 @@ class CryptCli(unittest.TestCase):
     def test_plain_file_that_grows_during_the_run(self):
         # Appended to while it is encrypted: the CRC-32 is taken over the
         # bytes that were encrypted, so the crypted file decrypts to a prefix
-        # of the file with "CRC ok!".
-        start = os.urandom(8 << 20)
+        # of the file with "CRC ok!". The growth is bounded, so that a slow
+        # build (a sanitizer's) still reaches the end.
+        start = os.urandom(1 << 20)
         self.write("GROWING", start)
         process = subprocess.Popen(
             [PROGRAMS["en"], "-e", "-f", "GROWING", "-c", "C.CRY", "-k", "KEY", "-p",
              os.path.join(self.dir, "P.PAR")], cwd=self.dir, stdout=subprocess.PIPE)
         with open(self.path("GROWING"), "ab") as growing:
-            while process.poll() is None:
+            appended = 0
+            while process.poll() is None and appended < len(start):
                 growing.write(os.urandom(4096))
                 growing.flush()
-                time.sleep(0.002)
+                appended += 4096
+                time.sleep(0.005)
+        process.wait(timeout=120)
         self.assertEqual(process.stdout.read().decode().splitlines()[ECHO_LINES:],
                          self.texts("en", "wait", "encrypted"))
         process.stdout.close()
