@@ -103,4 +103,30 @@ TEST(AuthenticationField, IsWipedOnceTheKeyFileIsMade)
     }
 }
 
+// The parameter file's bytes, authentication included, pass through the
+// read buffer of its file and the line buffer of the reading.
+TEST(AuthenticationFromTheParameterFile, LeavesNoCopyInTheReadingBuffers)
+{
+    ScratchFolder folder;
+    const std::string parameters = folder / "run.par";
+    const std::string content = "-a s3cret\n";
+    write_whole_file(parameters, std::vector<std::uint8_t>(content.begin(), content.end()));
+    std::vector<std::string> arguments{"orvan", "-m", "-p", parameters, "-k", folder / "key", "-l", "2000"};
+    std::vector<char*> args;
+    for (std::string& argument : arguments) {
+        args.push_back(argument.data());
+    }
+    WipeRecorder recorder;
+    CapturedConsole captured;
+    EXPECT_EQ(run_driver(args, captured.console()), 12);
+
+    const auto holds_the_file = [&](const std::vector<std::uint8_t>& region) {
+        return std::equal(content.begin(), content.end() - 1, region.begin());
+    };
+    const auto lines = recorder.of_size(256);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), holds_the_file)) << "line buffer";
+    const auto reads = recorder.of_size(std::size_t{1} << 16);
+    EXPECT_TRUE(std::any_of(reads.begin(), reads.end(), holds_the_file)) << "read buffer";
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "cipher/secret_memory.h"
 #include "driver/read_number.h"
 #include "driver/selector.h"
 #include "driver/text_field.h"
@@ -115,6 +116,8 @@ void apply_entry(std::string_view line, RunParameters& parameters, OverlongValue
 void read_parameter_file(InputFile& file, RunParameters& parameters, OverlongValues& overlong)
 {
     LineBuffer line;
+    // A line may hold the authentication.
+    const WipedOnExit line_wiped(line);
     while (const std::optional<std::size_t> count = read_line(file, line)) {
         if (std::memchr(line.data(), CTRL_Z, *count) != nullptr) {
             continue;

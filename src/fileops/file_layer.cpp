@@ -8,6 +8,7 @@
 #include <limits>
 #include <utility>
 
+#include "cipher/secret_memory.h"
 #include "fileops/platform_files.h"
 
 namespace {
@@ -61,11 +62,14 @@ InputFile::InputFile(InputFile&& other) noexcept
               other.buffer_.begin() + static_cast<std::ptrdiff_t>(other.end_), buffer_.begin());
 }
 
+// The buffers are wiped because they hold key material: the key file's
+// bytes, the parameter file's authentication, a new key file's last bytes.
 InputFile::~InputFile()
 {
     if (fd_ >= 0) {
         files_->close(fd_);
     }
+    secure_wipe(buffer_.data(), buffer_.size());
 }
 
 std::optional<InputFile> InputFile::open(const FileLayer& files, const char* path, Access access)
@@ -154,7 +158,11 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     std::copy_n(other.buffer_.begin(), used_, buffer_.begin());
 }
 
-OutputFile::~OutputFile() { discard(); }
+OutputFile::~OutputFile()
+{
+    discard();
+    secure_wipe(buffer_.data(), buffer_.size());
+}
 
 void OutputFile::discard()
 {
