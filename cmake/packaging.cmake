@@ -2,39 +2,86 @@
 #
 #   cmake --install build/release --prefix /opt/orvan
 #   cd build/release && cpack -G DEB
+#
+# Three install components: "orvan" (the programs, manual pages, README and
+# example) goes everywhere; "licence" (LICENSE) only into a plain install, as
+# the package holds the licence in its copyright file; "debian" (copyright,
+# changelog, lintian overrides) only into the package.
 include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME orvan)
 
 install(TARGETS orvan-en orvan-de RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (cmake --install --strip, and cpack) also drops the
+# .comment section, which only names the compiler, as Debian's own packages do.
+if(CMAKE_STRIP)
+    foreach(program orvan-en orvan-de)
+        install(CODE "
+            if(CMAKE_INSTALL_DO_STRIP)
+                execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+            endif()")
+    endforeach()
+endif()
 
-# The manual pages are installed gzipped, as Debian and most distributions
-# keep them; -n leaves the file name and time out, so the result is the same
-# for the same page.
+# Manual pages and the changelog are installed gzipped, as Debian and most
+# distributions keep them; -n leaves the file name and time out, so the result
+# is the same for the same text.
 find_program(ORVAN_GZIP gzip)
-set(orvan_man_sources ${CMAKE_CURRENT_SOURCE_DIR}/man/orvan-en.1 ${CMAKE_CURRENT_SOURCE_DIR}/man/orvan-de.1)
-set(orvan_man_pages)
-foreach(page IN LISTS orvan_man_sources)
-    get_filename_component(name ${page} NAME)
+# Sets <result> to the file to install for <source>: <source> gzipped into
+# <folder> of the build, or <source> itself when there is no gzip.
+function(orvan_gzipped source folder result)
+    get_filename_component(name ${source} NAME)
     if(ORVAN_GZIP)
-        set(installed ${CMAKE_CURRENT_BINARY_DIR}/man/${name}.gz)
+        set(installed ${CMAKE_CURRENT_BINARY_DIR}/${folder}/${name}.gz)
         add_custom_command(OUTPUT ${installed}
-            COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-            COMMAND ${ORVAN_GZIP} -9 -n -c ${page} > ${installed}
-            DEPENDS ${page}
-            COMMENT "Compressing the manual page ${name}"
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${folder}
+            COMMAND ${ORVAN_GZIP} -9 -n -c ${source} > ${installed}
+            DEPENDS ${source}
+            COMMENT "Compressing ${name}"
             VERBATIM)
     else()
-        set(installed ${page})
+        set(installed ${source})
     endif()
-    list(APPEND orvan_man_pages ${installed})
-endforeach()
-add_custom_target(orvan_man_pages ALL DEPENDS ${orvan_man_pages})
-list(GET orvan_man_pages 0 orvan_man_en)
-list(GET orvan_man_pages 1 orvan_man_de)
+    set(${result} ${installed} PARENT_SCOPE)
+endfunction()
+
+set(orvan_man_sources ${CMAKE_CURRENT_SOURCE_DIR}/man/orvan-en.1 ${CMAKE_CURRENT_SOURCE_DIR}/man/orvan-de.1)
+orvan_gzipped(${CMAKE_CURRENT_SOURCE_DIR}/man/orvan-en.1 man orvan_man_en)
+orvan_gzipped(${CMAKE_CURRENT_SOURCE_DIR}/man/orvan-de.1 man orvan_man_de)
+orvan_gzipped(${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/changelog debian orvan_changelog)
+add_custom_target(orvan_gzipped_docs ALL DEPENDS ${orvan_man_en} ${orvan_man_de} ${orvan_changelog})
 install(FILES ${orvan_man_en} ${orvan_man_de} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${orvan_man_de} DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
 
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/encrypt.par DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
+
+# The package's changelog has an entry for the version being built.
+file(STRINGS packaging/debian/changelog orvan_changelog_top LIMIT_COUNT 1)
+if(NOT orvan_changelog_top MATCHES "^orvan \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "packaging/debian/changelog begins with '${orvan_changelog_top}', "
+        "not with an entry for version ${PROJECT_VERSION}")
+endif()
+# The package's copyright file carries the terms of LICENSE, in the
+# machine-readable copyright format (its paragraphs indented, a lone "." for
+# each empty line).
+file(READ LICENSE orvan_licence)
+if(NOT orvan_licence MATCHES "Copyright \\(c\\) ([^\n]+)\n+(Permission is hereby granted.*)$")
+    message(FATAL_ERROR "LICENSE holds no copyright line followed by the licence terms")
+endif()
+set(ORVAN_COPYRIGHT ${CMAKE_MATCH_1})
+string(STRIP "${CMAKE_MATCH_2}" orvan_terms)
+string(REPLACE "\n\n" "\n.\n" orvan_terms "${orvan_terms}")
+string(REPLACE "\n" "\n " ORVAN_LICENCE_TERMS " ${orvan_terms}")
+set(ORVAN_PACKAGE_MAINTAINER "orvan developers <orvan@example.org>"
+    CACHE STRING "Maintainer field of the Debian package")
+configure_file(packaging/debian/copyright.in debian/copyright @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright ${orvan_changelog}
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES packaging/debian/lintian-overrides RENAME orvan
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT debian EXCLUDE_FROM_ALL)
 
 if(ORVAN_BUILD_TESTS)
     # Renders both pages on every output device man uses and fails on any
@@ -68,14 +115,16 @@ messages: orvan-en (English) and orvan-de (German).
 
 The cipher is a compatibility format, not a vetted modern cipher; see the
 SECURITY section of the manual pages.]=])
-set(ORVAN_PACKAGE_MAINTAINER "orvan developers <orvan@example.org>"
-    CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT ${ORVAN_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ORVAN_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
+# One package of the components it is meant to hold.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL orvan debian)
 # Directories in the package get 0755 whatever the umask of the build.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -21,6 +21,7 @@ mkdir -p "$scratch"
 
 expected="bin/orvan-de
 bin/orvan-en
+share/doc/orvan/LICENSE
 share/doc/orvan/README.md
 share/doc/orvan/examples/encrypt.par
 share/man/de/man1/orvan-de.1.gz
