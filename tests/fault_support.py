@@ -6,7 +6,6 @@ which CTest sets to the built executables.
 """
 
 import os
-import re
 import resource
 import shutil
 import signal
@@ -81,11 +80,6 @@ OUTCOMES = {
            "crypted_file_not_read", "key_file_not_read", "same_file"},
     "-m": {"key_file_not_opened", "key_file_created", "key_file_not_written"},
 }
-
-
-def temporary_name_pattern(target_name):
-    """The names the output rule gives a file while it is being written."""
-    return re.compile(r"\." + re.escape(target_name[:200]) + r"\.[A-Za-z0-9]{6}")
 
 
 class Run:

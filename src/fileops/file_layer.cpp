@@ -150,7 +150,7 @@ OutputFile::OutputFile(const FileLayer& files, int fd, std::string final_path)
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : files_(other.files_), fd_(std::exchange(other.fd_, -1)), failed_(other.failed_),
-      final_path_(std::move(other.final_path_)),
+      final_path_(std::move(other.final_path_)), folder_(std::move(other.folder_)),
       temporary_path_(std::exchange(other.temporary_path_, std::string())),
       guard_(std::exchange(other.guard_, -1)), name_state_(other.name_state_),
       handed_over_(other.handed_over_), used_(other.used_)
@@ -178,10 +178,8 @@ void OutputFile::discard()
 
 std::string OutputFile::next_temporary_name()
 {
-    const std::size_t slash = final_path_.rfind('/');
-    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-    return final_path_.substr(0, name_start) + "." + final_path_.substr(name_start, TEMPORARY_NAME_PART) +
-           "." + random_suffix(name_state_);
+    return folder_ + "." + final_path_.substr(folder_.size(), TEMPORARY_NAME_PART) + "." +
+           random_suffix(name_state_);
 }
 
 std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char* target, NewFileMode mode)
@@ -195,9 +193,10 @@ std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char*
     }
     const unsigned bits = resolved->kept_bits.value_or(new_file_bits(mode));
     OutputFile file(files, -1, std::move(resolved->final_path));
+    file.folder_ = std::move(resolved->folder);
 
     bool unsupported = false;
-    file.fd_ = open_anonymous(files, resolved->folder, bits, unsupported);
+    file.fd_ = open_anonymous(files, file.folder_, bits, unsupported);
     for (int attempt = 0; file.fd_ < 0 && unsupported && attempt < TEMPORARY_NAME_TRIES; ++attempt) {
         std::string temporary = file.next_temporary_name();
         bool name_taken = false;
@@ -325,8 +324,7 @@ bool OutputFile::commit()
     if (complete) {
         temporary_path_.clear();
         release_temporary_name(std::exchange(guard_, -1));
-        const std::size_t slash = final_path_.rfind('/');
-        flush_folder(*files_, slash == std::string::npos ? std::string() : final_path_.substr(0, slash + 1));
+        flush_folder(*files_, folder_);
     }
     failed_ = !complete;
     discard();

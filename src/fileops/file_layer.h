@@ -166,6 +166,7 @@ private:
     int fd_;
     bool failed_ = false;
     std::string final_path_;      // where commit() renames to; empty when written in place
+    std::string folder_;          // the part of final_path_ that names its folder
     std::string temporary_path_;  // the file's temporary name, once it has one
     int guard_ = -1;              // the signal-cleanup slot that holds temporary_path_
     std::uint64_t name_state_ = 0;

@@ -29,8 +29,9 @@ struct OutputTarget {
     int in_place = -1;
     // Otherwise: the regular file to replace, or the missing file to make,
     // at the end of the link chain (for a descriptor path such as
-    // /proc/self/fd/N, the file it is open on), and that file's folder
-    // ("" for the current one, else ending in a separator).
+    // /proc/self/fd/N, the file it is open on), and the part of that path
+    // that names its folder ("" for the current one, else ending in a
+    // separator); the rest is the file's name.
     std::string final_path;
     std::string folder;
     // The permission bits of the regular file that is replaced.

@@ -271,11 +271,12 @@ std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* t
             const std::optional<int> descriptor = descriptor_on_chain(target);
             fd = descriptor ? files.dup(*descriptor) : -1;
         }
-        struct stat opened;
         if (fd < 0) {
             return std::nullopt;
         }
-        if (files.fstat(fd, &opened) != 0 || !same_file(opened, named)) {
+        // What was opened decides, whatever the path's last link read.
+        struct stat opened;
+        if (files.fstat(fd, &opened) != 0) {
             files.close(fd);
             return std::nullopt;
         }
