@@ -6,7 +6,12 @@ count (orvan_keystream N), beside cat and openssl enc -chacha20 of the same
 file; -e of a 1 KiB file with a 100 MB key file against a 2000-byte one; and
 the peak resident memory of a 1 GiB encryption.
 
-Usage: crypt_bench.py [--build DIR] [--work DIR] [--repeat N]
+With --baseline DIR (a bench build of another revision, e.g. made by
+bench/build_revision.sh), that build's -e, -d and bare keystream run in the
+same rounds, and the speed-up of this build over it is printed, round by
+round.
+
+Usage: crypt_bench.py [--build DIR] [--work DIR] [--repeat N] [--baseline DIR]
 The build folder needs orvan-en and orvan_keystream (preset bench).
 """
 
@@ -63,21 +68,28 @@ def main():
     parser.add_argument("--build", default=os.path.join(root, "build", "bench"))
     parser.add_argument("--work", default=None, help="folder for the test files")
     parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--baseline", default=None, help="bench build folder of another revision")
     options = parser.parse_args()
-    program = os.path.join(options.build, "orvan-en")
-    keystream = os.path.join(options.build, "bench", "orvan_keystream")
-    for needed in (program, keystream):
-        if not os.access(needed, os.X_OK):
-            raise SystemExit(f"missing {needed}: build the bench preset first")
+    builds = [options.build] + ([options.baseline] if options.baseline else [])
+    for build in builds:
+        for needed in (os.path.join(build, "orvan-en"), os.path.join(build, "bench", "orvan_keystream")):
+            if not os.access(needed, os.X_OK):
+                raise SystemExit(f"missing {needed}: build the bench preset first")
+    program = os.path.abspath(os.path.join(options.build, "orvan-en"))
+    keystream = os.path.abspath(os.path.join(options.build, "bench", "orvan_keystream"))
 
     work = tempfile.mkdtemp(prefix="orvan-bench-", dir=options.work)
     try:
-        run(program, keystream, work, options.repeat)
+        baseline = None
+        if options.baseline:
+            baseline = (os.path.abspath(os.path.join(options.baseline, "orvan-en")),
+                        os.path.abspath(os.path.join(options.baseline, "bench", "orvan_keystream")))
+        run(program, keystream, work, options.repeat, baseline)
     finally:
         shutil.rmtree(work)
 
 
-def run(program, keystream, work, repeat):
+def run(program, keystream, work, repeat, baseline=None):
     with open(os.path.join(work, "P.PAR"), "wb"):
         pass
     size = 64 * MIB
@@ -94,6 +106,13 @@ def run(program, keystream, work, repeat):
         "openssl": ["openssl", "enc", "-chacha20", "-K", "00" * 32, "-iv", "00" * 16,
                     "-in", "PLAIN.BIN", "-out", "SSL.BIN"],
     }
+    if baseline is not None:
+        # The baseline decrypts a crypted file of its own: the two builds need
+        # not read each other's files for this comparison.
+        timed(orvan(baseline[0], "-e", work, "PLAIN.BIN", "CB.CRY", "KEY"), work)
+        commands["base keystream"] = [baseline[1], str(size)]
+        commands["base -e"] = orvan(baseline[0], "-e", work, "PLAIN.BIN", "EB.CRY", "KEY")
+        commands["base -d"] = orvan(baseline[0], "-d", work, "OUTB.BIN", "CB.CRY", "KEY")
     times = {name: [] for name in commands}
     for round_number in range(repeat):
         order = list(commands) if round_number % 2 == 0 else list(reversed(commands))
@@ -103,7 +122,13 @@ def run(program, keystream, work, repeat):
     print(f"64 MiB, median of {repeat} alternating runs (seconds, ratio to the bare keystream):")
     for name, values in times.items():
         middle = statistics.median(values)
-        print(f"  {name:10s} {middle:7.3f} s  {middle / base:5.2f}x")
+        print(f"  {name:15s} {middle:7.3f} s  {middle / base:5.2f}x")
+    if baseline is not None:
+        print("speed-up over the baseline (baseline time / this build's time, round by round):")
+        for name in ("keystream", "-e", "-d"):
+            ups = [b / a for a, b in zip(times[name], times["base " + name])]
+            print(f"  {name:10s} median {statistics.median(ups):.2f}x "
+                  f"(min {min(ups):.2f}x, max {max(ups):.2f}x)")
 
     write_random(os.path.join(work, "SMALL.BIN"), 1024)
     write_random(os.path.join(work, "KEY2000"), 2000)
@@ -120,8 +145,10 @@ def run(program, keystream, work, repeat):
     print(f"-e of 1 KiB, median of {4 * repeat}: 2000-byte key {short * 1000:.2f} ms, "
           f"100 MB key {long * 1000:.2f} ms, ratio {long / short:.2f}x")
 
-    for name in ("PLAIN.BIN", "E.CRY", "C.CRY", "OUT.BIN", "SSL.BIN", "KEY100M"):
-        os.remove(os.path.join(work, name))
+    for name in ("PLAIN.BIN", "E.CRY", "C.CRY", "OUT.BIN", "SSL.BIN", "KEY100M",
+                 "CB.CRY", "EB.CRY", "OUTB.BIN"):
+        if os.path.exists(os.path.join(work, name)):
+            os.remove(os.path.join(work, name))
     with open(os.path.join(work, "GIB.BIN"), "wb") as f:
         f.truncate(1 << 30)  # a sparse file: the reading costs the same per byte
     rss = peak_rss_kib(orvan(program, "-e", work, "GIB.BIN", "GIB.CRY", "KEY"), work)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include <unistd.h>
@@ -53,7 +54,7 @@ int main(int argc, char** argv)
     std::array<std::uint8_t, 1 << 16> chunk;
     while (count > 0) {
         const std::size_t size = count < chunk.size() ? static_cast<std::size_t>(count) : chunk.size();
-        for (std::size_t n = 0; n < size; ++n) chunk[n] = cipher_next_byte();
+        cipher_next_bytes(std::span(chunk.data(), size));
         if (!write_all(chunk.data(), size)) {
             std::fprintf(stderr, "orvan_keystream: write failed: %s\n", std::strerror(errno));
             return 1;

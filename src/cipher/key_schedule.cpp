@@ -1,5 +1,7 @@
 #include "cipher/key_schedule.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 #include "cipher/cipher_state.h"
@@ -16,12 +18,12 @@ constexpr std::size_t MIXED_FROM = 96;
 
 constexpr std::size_t SEED_SPACING = 100;
 constexpr int WARM_UP_PASSES = 4;
-constexpr int WARM_UP_DISCARDED = 256;
+constexpr std::size_t WARM_UP_DISCARDED = 256;
 
 // 256 exchanges of the running index i with the running index j passed
 // through fixed_permutation. Both strides are odd, so i and j each visit
 // every value once.
-void exchange_run(SubstitutionTable& table, std::uint8_t i, std::uint8_t i_stride,
+void exchange_run(WideTable& table, std::uint8_t i, std::uint8_t i_stride,
                   std::uint8_t j, std::uint8_t j_stride)
 {
     for (int n = 0; n < 256; ++n) {
@@ -40,7 +42,7 @@ constexpr std::uint8_t odd(unsigned value)
 
 void table_fill(std::size_t k, std::uint8_t seed)
 {
-    SubstitutionTable& table = cipher_state.tables[k];
+    WideTable& table = cipher_state.tables[k];
     std::uint8_t pos = seed;
     const std::uint8_t stride = odd(seed + 1U);
     for (std::size_t n = 0; n < table.size(); ++n) {
@@ -53,23 +55,30 @@ void table_fill(std::size_t k, std::uint8_t seed)
 
 void table_reshuffle(std::size_t k)
 {
-    // Separate statements: the draws must happen in exactly this order.
-    const std::uint8_t i = cipher_next_byte();
-    const std::uint8_t i_stride = cipher_next_byte();
-    const std::uint8_t j = cipher_next_byte();
-    const std::uint8_t j_stride = cipher_next_byte();
-    exchange_run(cipher_state.tables[k], i, odd(i_stride), j, odd(j_stride));
+    // Drawn in this order: i, i-stride, j, j-stride.
+    std::array<std::uint8_t, 4> drawn;
+    cipher_next_bytes(drawn);
+    exchange_run(cipher_state.tables[k], drawn[0], odd(drawn[1]), drawn[2], odd(drawn[3]));
 }
 
 void load_wheels(const WheelBlock& block)
 {
-    cipher_state.wheels = block;
+    // Also clears the staging rows, which the generator expects to be zero
+    // whatever the state held before.
+    cipher_state.staged.fill(0);
+    for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
+        for (std::size_t n = 0; n < WHEEL_LENGTH[k]; ++n) {
+            wheel_byte(cipher_state, k, n) = block[WHEEL_OFFSET[k] + n];
+        }
+        copy_below(cipher_state, k);
+    }
 }
 
 void warm_up()
 {
     for (int pass = 0; pass < WARM_UP_PASSES; ++pass) {
-        for (int n = 0; n < WARM_UP_DISCARDED; ++n) cipher_next_byte();
+        std::array<std::uint8_t, WARM_UP_DISCARDED> discarded;
+        cipher_next_bytes(discarded);
         for (std::size_t k = 0; k < TABLE_COUNT; ++k) table_reshuffle(k);
     }
 }
@@ -82,23 +91,23 @@ void cipher_init(const MixBlock& mix, WheelBlock& wheel)
     for (std::size_t n = MIXED_FROM; n < MIX_BLOCK_SIZE; ++n) wheel[n] ^= mix[n];
 
     for (std::size_t k = 0; k < TABLE_COUNT; ++k) table_fill(k, wheel[SEED_SPACING * k]);
-    load_wheels(wheel);
 
-    // A start value equal to the wheel length reads as index 0 and steps to
-    // length - 1, exactly like 0; the keystream relies on counters below the
-    // length.
+    // The positions come before the wheels, which are placed from the
+    // sample position on. The state keeps the sample position of each
+    // wheel, its taps lie at TAP_DISTANCE. A start value equal to the wheel
+    // length reads as index 0 and steps to length - 1, exactly like 0; the
+    // generator relies on positions below the length.
     for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
-        for (std::size_t j = 0; j < COUNTERS_PER_WHEEL; ++j) {
-            cipher_state.positions[k][j] =
-                static_cast<std::int16_t>(COUNTER_START[k][j] % static_cast<int>(WHEEL_LENGTH[k]));
-        }
+        cipher_state.sample_at[k] = static_cast<std::uint16_t>(
+            wheel_start(k) + static_cast<std::size_t>(COUNTER_START[k][0]) % WHEEL_LENGTH[k]);
     }
+    load_wheels(wheel);
     cipher_state.repeat_mask = REPEAT_MASK_START;
     cipher_state.control = CONTROL_START;
     cipher_state.out_count = OUT_COUNT_START;
 
     warm_up();
-    for (std::uint8_t& byte : wheel) byte = cipher_next_byte();
+    cipher_next_bytes(wheel);
     load_wheels(wheel);
     warm_up();
 }

@@ -15,7 +15,8 @@ void table_fill(std::size_t k, std::uint8_t seed);
 // all drawn before the first exchange.
 void table_reshuffle(std::size_t k);
 
-// Copies the wheel block into the eight wheels; the counters are untouched.
+// Copies the wheel block into the eight wheels, placed from the sample
+// positions on (which must be set); the positions are untouched.
 void load_wheels(const WheelBlock& block);
 
 // Four passes, each drawing and discarding 256 keystream bytes and then

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cipher/cipher_state.h"
+#include "cipher/cipher_state_fields.h"
 #include "cipher/cipher_test_support.h"
 #include "cipher/key_schedule.h"
 #include "cipher/key_schedule_steps.h"
@@ -19,10 +20,10 @@ namespace {
 
 // Runs cipher_init on `key` (its wheel block is rewritten) and returns the
 // state it left.
-CipherState state_after_init(KeyMaterial& key)
+CipherStateFields state_after_init(KeyMaterial& key)
 {
     cipher_init(key.mix, key.wheel);
-    return cipher_state;
+    return describe_cipher_state();
 }
 
 // 3808 draws leave out_count 3808 mod 256 = 224 above its start.
@@ -65,13 +66,13 @@ TEST_P(MixByte, MattersOnlyFrom96)
     changed.mix[GetParam().index] ^= 0x5C;
     KeyMaterial first = key;
     KeyMaterial second = changed;
-    const CipherState a = state_after_init(first);
+    const CipherStateFields a = state_after_init(first);
     cipher_init(second.mix, second.wheel);
     if (GetParam().matters) {
-        EXPECT_FALSE(a == cipher_state);
+        EXPECT_FALSE(a == describe_cipher_state());
         EXPECT_NE(first.wheel, second.wheel);
     } else {
-        EXPECT_TRUE(a == cipher_state);
+        EXPECT_TRUE(a == describe_cipher_state());
         EXPECT_EQ(first.wheel, second.wheel);
     }
 }
@@ -91,9 +92,9 @@ TEST(CipherInit, MixBytesBelow96AllTogetherDoNotMatter)
     KeyMaterial second = first;
     std::mt19937 random(32);
     for (std::size_t n = 0; n < 96; ++n) second.mix[n] = static_cast<std::uint8_t>(random());
-    const CipherState a = state_after_init(first);
+    const CipherStateFields a = state_after_init(first);
     cipher_init(second.mix, second.wheel);
-    EXPECT_TRUE(a == cipher_state);
+    EXPECT_TRUE(a == describe_cipher_state());
     EXPECT_EQ(first.wheel, second.wheel);
 }
 
@@ -107,9 +108,9 @@ TEST(CipherInit, MixBlockEqualToWheelStartClearsBytes96To255)
     cleared.mix.fill(0);
     for (std::size_t n = 96; n < 256; ++n) cleared.wheel[n] = 0;
 
-    const CipherState a = state_after_init(same);
+    const CipherStateFields a = state_after_init(same);
     cipher_init(cleared.mix, cleared.wheel);
-    EXPECT_TRUE(a == cipher_state);
+    EXPECT_TRUE(a == describe_cipher_state());
 }
 
 TEST(CipherInit, EqualBlocksGiveEqualStatesWhateverCameBefore)
@@ -119,7 +120,7 @@ TEST(CipherInit, EqualBlocksGiveEqualStatesWhateverCameBefore)
     std::memset(&cipher_state, 0xA7, sizeof cipher_state);
     KeyMaterial first = key;
     cipher_init(first.mix, first.wheel);
-    const CipherState a = cipher_state;
+    const CipherStateFields a = describe_cipher_state();
     std::array<std::uint8_t, 1000> stream_a;
     for (auto& b : stream_a) b = cipher_next_byte();
 
@@ -128,7 +129,7 @@ TEST(CipherInit, EqualBlocksGiveEqualStatesWhateverCameBefore)
     for (int n = 0; n < 5000; ++n) cipher_next_byte();
     KeyMaterial second = key;
     cipher_init(second.mix, second.wheel);
-    EXPECT_TRUE(a == cipher_state);
+    EXPECT_TRUE(a == describe_cipher_state());
     EXPECT_EQ(first.wheel, second.wheel);
     std::array<std::uint8_t, 1000> stream_b;
     for (auto& b : stream_b) b = cipher_next_byte();
@@ -145,7 +146,7 @@ TEST(CipherInit, KeepsTapDistancesAndCountersBelowLength)
         cipher_init(key.mix, key.wheel);
         for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
             const int length = static_cast<int>(WHEEL_LENGTH[k]);
-            const auto& counters = cipher_state.positions[k];
+            const auto counters = describe_cipher_state().positions[k];
             for (std::size_t j = 0; j < COUNTERS_PER_WHEEL; ++j) {
                 EXPECT_GE(counters[j], 0);
                 EXPECT_LT(counters[j], length);
@@ -163,10 +164,11 @@ TEST(TableFill, MakesAPermutationThatDependsOnTheSeedAlone)
     for (int seed = 0; seed < 256; ++seed) {
         table_fill(3, static_cast<std::uint8_t>(seed));
         table_fill(10, static_cast<std::uint8_t>(seed));
+        const CipherStateFields fields = describe_cipher_state();
         std::array<int, 256> seen{};
-        for (std::uint8_t v : cipher_state.tables[3]) ++seen[v];
+        for (std::uint8_t v : fields.tables[3]) ++seen[v];
         for (int v = 0; v < 256; ++v) ASSERT_EQ(seen[v], 1) << "seed " << seed << " value " << v;
-        ASSERT_EQ(cipher_state.tables[3], cipher_state.tables[10]) << "seed " << seed;
+        ASSERT_EQ(fields.tables[3], fields.tables[10]) << "seed " << seed;
     }
 }
 

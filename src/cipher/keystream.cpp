@@ -1,99 +1,136 @@
 #include "cipher/keystream.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "cipher/cipher_state.h"
 #include "cipher/fixed_permutation.h"
 #include "cipher/selection_order.h"
+#include "cipher/start_values.h"
+
+// How the generator is laid out for speed, while every byte stays as the
+// rules of the step fix it:
+//
+// One position per wheel. The four counters of a wheel move together, so the
+// state keeps only the sample position; the taps lie at TAP_DISTANCE ahead
+// of it.
+//
+// Staged tap writes. A step does not XOR its tap changes into the wheel: it
+// stores them once per wheel into a staging row, at the sample position it
+// stepped to (the first change at position - 1 after one stepping, the
+// repeat step's at position - 2). After a batch of steps, each wheel's row
+// is XORed into the wheel at its three tap distances, 16 bytes at a time.
+// This is exact because no read of a batch can meet a write still waiting:
+// the wheel is read only at the sample position (and, in a repeat step, at
+// the position one below it), the position moves down by one or two per
+// step, and a change staged at position u lands at u + d. Reaching u + d
+// from u takes the sample position L - d moves, so within a batch of B steps
+// (at most 2B - 1 moves between a change and a later read) no read meets a
+// waiting change as long as 2B - 1 <= L - d for the largest tap distance d.
+// For wheel 7 (L 101, d 50) that allows B up to 26.
+//
+// Lazy wrapping. A wheel of length L lies in a region of 2 L bytes and
+// more: its bytes from the sample position p upwards, p to p + L - 1, hold
+// the wheel (byte n at the one of them that is n modulo L), so taps are plain
+// offsets from p and no index is reduced. The WHEEL_BELOW bytes below p are
+// copies of those L further up, renewed after every batch (after its tap
+// changes), for the reads of the next batch, which reach at most
+// 2 * BATCH_STEPS + 1 below its first position. When p has run below the
+// region's start, the wheel moves up by L, once in about L / 1.5 steps.
+//
+// Between calls every change is applied, every position lies in 0 to L - 1,
+// and the staging rows are zero: a call of one byte is a
+// batch of one step, so both forms give the same bytes in any mix.
 
 namespace {
 
-// All 32 counters as one vector, in the order of CipherState::positions, so
-// that stepping them costs a handful of vector instructions instead of 64
-// scalar wrap-arounds. Only lane-wise arithmetic and shifts are used: the
-// compilers split those into native vector instructions, but not comparisons
-// on vectors this wide.
-constexpr std::size_t COUNTER_LANES = WHEEL_COUNT * COUNTERS_PER_WHEEL;
-using CounterLanes = std::int16_t __attribute__((vector_size(2 * COUNTER_LANES)));
-using UnsignedLanes = std::uint16_t __attribute__((vector_size(2 * COUNTER_LANES)));
-static_assert(sizeof(CounterLanes) == sizeof(CipherState::positions));
+constexpr std::size_t BATCH_STEPS = 24;
+constexpr std::size_t VECTOR_BYTES = 16;
+// A batch moves a position by at most 2 * BATCH_STEPS.
+constexpr std::size_t BATCH_VECTORS = (2 * BATCH_STEPS + VECTOR_BYTES - 1) / VECTOR_BYTES;
 
-using LaneValues = std::array<std::uint16_t, COUNTER_LANES>;
+static_assert([] {
+    for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
+        const std::size_t farthest = *std::max_element(TAP_DISTANCE[k].begin(), TAP_DISTANCE[k].end());
+        if (2 * BATCH_STEPS - 1 > WHEEL_LENGTH[k] - farthest) return false;
+    }
+    return true;
+}(), "a batch would read a tap change that is still waiting");
+static_assert([] {
+    for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
+        for (std::size_t j = 1; j < COUNTERS_PER_WHEEL; ++j) {
+            if (TAP_DISTANCE[k][j] == 0) return false;
+        }
+    }
+    return true;
+}(), "a tap at the sample position would change what the step reads");
+// Reads reach 2 * BATCH_STEPS + 1 below the batch's first position, staged
+// vectors start VECTOR_BYTES * BATCH_VECTORS below it; the copies below are
+// whole vectors.
+static_assert(WHEEL_BELOW >= 2 * BATCH_STEPS + 1);
+static_assert(WHEEL_BELOW >= VECTOR_BYTES * BATCH_VECTORS);
+static_assert(WHEEL_BELOW % VECTOR_BYTES == 0);
 
-constexpr LaneValues lane_values(auto value_of_wheel)
+// The 16-bit reads below take their low byte from the lower address.
+static_assert(std::endian::native == std::endian::little);
+
+// Eight 16-bit lanes, lane k for wheel k. Lane-wise arithmetic only, which
+// every compiler of this code turns into SSE2 instructions.
+using Lanes = std::uint16_t __attribute__((vector_size(16)));
+using ByteVector = std::uint8_t __attribute__((vector_size(VECTOR_BYTES)));
+
+template <class Vector>
+Vector load_unaligned(const std::uint8_t* from)
 {
-    LaneValues lanes{};
-    for (std::size_t lane = 0; lane < COUNTER_LANES; ++lane) {
-        lanes[lane] = static_cast<std::uint16_t>(value_of_wheel(lane / COUNTERS_PER_WHEEL));
+    Vector v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+template <class Vector>
+void store_unaligned(std::uint8_t* to, const Vector& v)
+{
+    std::memcpy(to, &v, sizeof v);
+}
+
+// Calls f.operator()<K>() for K = 0 to 7: the wheels differ in their
+// constants, so each gets code of its own.
+template <class F, std::size_t... K>
+[[gnu::always_inline]] inline void for_each_wheel_of(F& f, std::index_sequence<K...>)
+{
+    (f.template operator()<K>(), ...);
+}
+
+template <class F>
+[[gnu::always_inline]] inline void for_each_wheel(F&& f)
+{
+    for_each_wheel_of(f, std::make_index_sequence<WHEEL_COUNT>{});
+}
+
+// For every repeat mask, per wheel lane: how far the position moves, and
+// which bytes of the two changes count (the repeat step's only for a wheel
+// that steps twice).
+struct alignas(16) WheelLanes {
+    std::array<std::uint16_t, WHEEL_COUNT> lane;
+};
+constexpr auto lanes_of_mask(auto value_if_repeating)
+{
+    std::array<WheelLanes, 256> lanes{};
+    for (std::size_t mask = 0; mask < lanes.size(); ++mask) {
+        for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
+            lanes[mask].lane[k] = static_cast<std::uint16_t>(value_if_repeating((mask >> k & 1U) != 0));
+        }
     }
     return lanes;
 }
-
-constexpr LaneValues LANE_LENGTH = lane_values([](std::size_t k) { return WHEEL_LENGTH[k]; });
-// Multiplying the repeat mask by 2^(15 - k) moves bit k into the sign bit.
-constexpr LaneValues LANE_REPEAT_FACTOR = lane_values([](std::size_t k) { return 1U << (15 - k); });
-
-// Vectors move in and out through memcpy rather than by value: wide vectors
-// passed by value have no stable calling convention.
-template <class To, class From>
-void copy_bits(To& to, const From& from)
-{
-    static_assert(sizeof(To) == sizeof(From));
-    std::memcpy(&to, &from, sizeof to);
-}
-
-// Adds `minus_by` (lanes 0 or -1) to every counter and wraps -1 round to
-// length - 1. Counters lie in 0 to length - 1 (cipher_init normalises a start
-// value equal to the length), so one correction suffices and the reads need
-// no modulo.
-void step_back(CounterLanes& counters, const CounterLanes& minus_by, const CounterLanes& length)
-{
-    counters += minus_by;
-    counters += (counters >> 15) & length;
-}
-
-// Applies wheel[at] ^= e and then the repeat step's wheel[at - 1] ^= e_again
-// (the same tap stepped once more; e_again is 0 when the wheel steps only
-// once) as one 16-bit read-modify-write of the two adjacent bytes. Only when
-// the tap sits at 0 does the second write wrap round to the wheel's end.
-inline void xor_tap(std::uint8_t* wheel, std::size_t at, std::uint8_t e, std::uint8_t e_again,
-                    std::size_t length)
-{
-    if (at == 0) [[unlikely]] {
-        wheel[0] ^= e;
-        wheel[length - 1] ^= e_again;
-        return;
-    }
-    const std::array<std::uint8_t, 2> change = {e_again, e};
-    std::uint16_t change_bits;
-    copy_bits(change_bits, change);
-    std::uint16_t bits;
-    std::memcpy(&bits, wheel + at - 1, sizeof bits);
-    bits ^= change_bits;
-    std::memcpy(wheel + at - 1, &bits, sizeof bits);
-}
-
-// Wheel K's writes, given its counters after the first stepping. The repeat
-// step's read of the stepped sample position may come first: the taps never
-// meet the sample position, so the first writes cannot change that byte. The
-// repeat writes are always done, with 0 when the bit is clear: the mask is
-// random, so a branch would mispredict half the time.
-template <std::size_t K>
-inline void step_wheel(CipherState& state, std::uint8_t sample, std::uint8_t substituted,
-                       unsigned repeat_mask, const UnsignedLanes& first)
-{
-    constexpr std::size_t lane = K * COUNTERS_PER_WHEEL;
-    std::uint8_t* const wheel = state.wheels.data() + WHEEL_OFFSET[K];
-    const auto again = static_cast<std::uint8_t>(-static_cast<int>((repeat_mask >> K) & 1U));
-    const auto e = static_cast<std::uint8_t>(substituted ^ sample);
-    const auto e_again = static_cast<std::uint8_t>((wheel[first[lane]] ^ substituted) & again);
-    xor_tap(wheel, first[lane + 1], e, e_again, WHEEL_LENGTH[K]);
-    xor_tap(wheel, first[lane + 2], e, e_again, WHEEL_LENGTH[K]);
-    xor_tap(wheel, first[lane + 3], e, e_again, WHEEL_LENGTH[K]);
-}
+constexpr std::array<WheelLanes, 256> MOVE_LANES = lanes_of_mask([](bool twice) { return twice ? 2 : 1; });
+constexpr std::array<WheelLanes, 256> KEEP_LANES =
+    lanes_of_mask([](bool twice) { return twice ? 0xFFFF : 0xFF00; });
 
 // The chosen table of the exchange stage for every value of t + out_count
 // (taken modulo 256 first).
@@ -105,96 +142,215 @@ constexpr std::array<std::uint8_t, 256> TABLE_OF_SUM = [] {
     return table;
 }();
 
-inline void exchange(SubstitutionTable& table, std::uint8_t x, std::uint8_t y)
+// For every control value, where stage i finds its sample among the bytes of
+// the wheels' 16-bit reads (the sample is the high byte of wheel k's read).
+constexpr std::array<std::array<std::uint8_t, WHEEL_COUNT>, 256> SAMPLE_BYTE = [] {
+    std::array<std::array<std::uint8_t, WHEEL_COUNT>, 256> table{};
+    for (std::size_t control = 0; control < table.size(); ++control) {
+        for (std::size_t stage = 0; stage < WHEEL_COUNT; ++stage) {
+            table[control][stage] = static_cast<std::uint8_t>(2 * SELECTION_ORDER[control][stage] + 1);
+        }
+    }
+    return table;
+}();
+
+// The three state bytes, kept in registers across a block.
+struct Steering {
+    std::uint8_t control;
+    std::uint8_t repeat_mask;
+    std::uint8_t out_count;
+};
+
+inline void exchange(WideTable& table, std::uint32_t x, std::uint32_t y)
 {
     std::swap(table[x], table[y]);
 }
 
 // The next control and repeat mask, the table exchange and the output byte.
-// Reads only tables 8 to 11 and the samples, packed one per byte in
-// `samples` (wheel k in bits 8k to 8k + 7).
-inline std::uint8_t output_stage(CipherState& state, std::uint64_t samples, std::uint8_t control)
+// Reads only tables 8 to 11 and the samples; the wheel steps have already
+// read tables 0 to 7, which the exchange may change.
+[[gnu::always_inline]] inline std::uint8_t output_stage(CipherState& state,
+                                                        const std::array<std::uint8_t, 16>& pair_bytes,
+                                                        Steering& steer)
 {
-    const SelectionOrder& order = SELECTION_ORDER[control];
-    const auto s = [&](std::size_t stage) {
-        return static_cast<std::uint8_t>(samples >> (8 * order[stage]));
-    };
-    const std::uint8_t out_count = state.out_count;
+    const std::array<std::uint8_t, WHEEL_COUNT>& at = SAMPLE_BYTE[steer.control];
+    const auto s = [&](std::size_t stage) { return pair_bytes[at[stage]]; };
+    const std::uint32_t out_count = steer.out_count;
 
-    state.control = state.tables[8][s(7)];
-    state.repeat_mask = state.tables[8][s(1)];
+    steer.control = static_cast<std::uint8_t>(state.tables[8][s(7)]);
+    steer.repeat_mask = static_cast<std::uint8_t>(state.tables[8][s(1)]);
 
     {
-        const SubstitutionTable& table9 = state.tables[9];
-        const std::uint8_t t = table9[s(2)];
-        const std::uint8_t a = table9[s(3)];
-        std::uint8_t b = table9[s(4)];
-        if (a == b) b = static_cast<std::uint8_t>(b + fixed_permutation[255 - t] + out_count);
-        exchange(state.tables[TABLE_OF_SUM[static_cast<std::uint8_t>(t + out_count)]], a, b);
+        const WideTable& table9 = state.tables[9];
+        const std::uint32_t t = table9[s(2)];
+        const std::uint32_t a = table9[s(3)];
+        std::uint32_t b = table9[s(4)];
+        if (a == b) b = (b + fixed_permutation[255 - t] + out_count) & 0xFF;
+        exchange(state.tables[TABLE_OF_SUM[(t + out_count) & 0xFF]], a, b);
     }
 
     // Read after the exchange above, which may have hit table 10 or 11.
-    const SubstitutionTable& table10 = state.tables[10];
-    const std::uint8_t t = table10[s(5)];
-    std::uint8_t a = table10[s(6)];
-    const std::uint8_t b = table10[s(0)];
-    if (t == a) a = static_cast<std::uint8_t>(a + (fixed_permutation[t] ^ out_count));
+    const WideTable& table10 = state.tables[10];
+    const std::uint32_t t = table10[s(5)];
+    std::uint32_t a = table10[s(6)];
+    const std::uint32_t b = table10[s(0)];
+    if (t == a) a = (a + (fixed_permutation[t] ^ out_count)) & 0xFF;
     exchange(state.tables[11], t, a);
-    state.out_count = static_cast<std::uint8_t>(out_count + 1);
-    return state.tables[11][b];
+    steer.out_count = static_cast<std::uint8_t>(out_count + 1);
+    return static_cast<std::uint8_t>(state.tables[11][b]);
 }
+
+// One keystream step. `at` holds the wheels' sample positions in the wheel
+// area; the tap changes go to the staging rows.
+[[gnu::always_inline]] inline std::uint8_t step(CipherState& state, Lanes& at, Steering& steer)
+{
+    Lanes keep;
+    std::memcpy(&keep, KEEP_LANES[steer.repeat_mask].lane.data(), sizeof keep);
+    const std::uint8_t* const wheels = state.wheel_area.data();
+    std::uint8_t* const staged = state.staged.data();
+
+    // One 16-bit read per wheel gives the byte the repeat step reads (at the
+    // position one below, low byte) beside the sample (high byte): the taps
+    // never meet either, so the first changes need not come first.
+    std::array<std::uint8_t, WHEEL_COUNT> sample;
+    Lanes pair{};
+    for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
+        sample[K] = wheels[at[K]];
+        std::uint16_t bytes;
+        std::memcpy(&bytes, wheels + at[K] - 1, sizeof bytes);
+        pair[K] = bytes;
+    });
+    Lanes substituted{};
+    for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
+        // The low half of the entry, which holds the byte value.
+        std::uint16_t entry;
+        std::memcpy(&entry, &state.tables[K][sample[(K + WHEEL_COUNT - 1) % WHEEL_COUNT]], sizeof entry);
+        substituted[K] = entry;
+    });
+    substituted |= substituted << 8;
+
+    // Per lane, high byte: the first change, T[q] ^ sample; low byte: the
+    // repeat step's change, T[q] ^ the byte below, or 0 for a wheel that
+    // steps once. Stored as one 16-bit value at position - 2, they land at
+    // position - 1 and position - 2, the positions after the first and the
+    // second stepping. A wheel that steps once moves by one only, and the
+    // next step's first change overwrites that 0. So the repeat bit decides
+    // only how far the position moves: no branch.
+    const Lanes change = (pair ^ substituted) & keep;
+    for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
+        const std::uint16_t bytes = change[K];
+        std::memcpy(staged + at[K] - 2, &bytes, sizeof bytes);
+    });
+    Lanes move;
+    std::memcpy(&move, MOVE_LANES[steer.repeat_mask].lane.data(), sizeof move);
+    at -= move;
+
+    alignas(16) std::array<std::uint8_t, 16> pair_bytes;
+    std::memcpy(pair_bytes.data(), &pair, sizeof pair);
+    return output_stage(state, pair_bytes, steer);
+}
+
+// XORs every wheel's staging row over the batch's range into the wheel at
+// its three tap distances and clears the row. `batch_start` holds the
+// positions before the batch; the staged changes lie below them, within
+// VECTOR_BYTES * Vectors. The taps take the wheels in turn: two taps of one
+// wheel may overlap, and a read of bytes that a store still in flight covers
+// only in part has to wait until that store is done.
+template <std::size_t Vectors>
+inline void apply_staged(CipherState& state, const Lanes& batch_start)
+{
+    constexpr std::size_t range = VECTOR_BYTES * Vectors;
+    std::array<std::array<ByteVector, Vectors>, WHEEL_COUNT> changes;
+    for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
+        std::uint8_t* const row = state.staged.data() + batch_start[K] - range;
+        for (std::size_t v = 0; v < Vectors; ++v) {
+            changes[K][v] = load_unaligned<ByteVector>(row + VECTOR_BYTES * v);
+            store_unaligned(row + VECTOR_BYTES * v, ByteVector{});
+        }
+    });
+    for (std::size_t j = 1; j < COUNTERS_PER_WHEEL; ++j) {
+        for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
+            std::uint8_t* const target = state.wheel_area.data() + batch_start[K] - range + TAP_DISTANCE[K][j];
+            for (std::size_t v = 0; v < Vectors; ++v) {
+                store_unaligned(target + VECTOR_BYTES * v,
+                                load_unaligned<ByteVector>(target + VECTOR_BYTES * v) ^ changes[K][v]);
+            }
+        });
+    }
+}
+
+// Moves a position that ran below the wheel's start up by L, taking the
+// wheel's bytes along, and renews the copies below every position.
+inline void end_batch(CipherState& state, Lanes& at)
+{
+    for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
+        std::uint8_t* const wheels = state.wheel_area.data();
+        if (at[K] < wheel_start(K)) {
+            std::memcpy(wheels + at[K] + WHEEL_LENGTH[K], wheels + at[K], WHEEL_LENGTH[K]);
+            at[K] += WHEEL_LENGTH[K];
+        }
+        std::uint8_t* const sample = wheels + at[K];
+        for (std::size_t v = 0; v < WHEEL_BELOW / VECTOR_BYTES; ++v) {
+            std::uint8_t* const below = sample - WHEEL_BELOW + VECTOR_BYTES * v;
+            store_unaligned(below, load_unaligned<ByteVector>(below + WHEEL_LENGTH[K]));
+        }
+    });
+}
+
+template <bool Combine>
+void generate(std::uint8_t* out, std::size_t count)
+{
+    CipherState& state = cipher_state;
+    Lanes at;
+    std::memcpy(&at, state.sample_at.data(), sizeof at);
+    Steering steer{state.control, state.repeat_mask, state.out_count};
+
+    while (count > 0) {
+        const std::size_t steps = std::min(count, BATCH_STEPS);
+        const Lanes batch_start = at;
+        for (std::size_t n = 0; n < steps; ++n) {
+            const std::uint8_t byte = step(state, at, steer);
+            if constexpr (Combine) {
+                out[n] ^= byte;
+            } else {
+                out[n] = byte;
+            }
+        }
+        // A short batch stages fewer changes; the shortest range saves work
+        // for single bytes.
+        switch ((2 * steps + VECTOR_BYTES - 1) / VECTOR_BYTES) {
+        case 1: apply_staged<1>(state, batch_start); break;
+        case 2: apply_staged<2>(state, batch_start); break;
+        default: apply_staged<BATCH_VECTORS>(state, batch_start); break;
+        }
+        end_batch(state, at);
+        out += steps;
+        count -= steps;
+    }
+
+    std::memcpy(state.sample_at.data(), &at, sizeof at);
+    state.control = steer.control;
+    state.repeat_mask = steer.repeat_mask;
+    state.out_count = steer.out_count;
+}
+
+static_assert(BATCH_VECTORS == 3, "the switch above names every range length");
 
 }  // namespace
 
 std::uint8_t cipher_next_byte()
 {
-    CipherState& state = cipher_state;
-    // Both steer this call only; the output stage stores their successors.
-    const unsigned repeat_mask = state.repeat_mask;
-    const std::uint8_t control = state.control;
+    std::uint8_t byte;
+    generate<false>(&byte, 1);
+    return byte;
+}
 
-    CounterLanes counters;
-    copy_bits(counters, state.positions);
-    // Unsigned copies: the counters are non-negative and zero-extend for free
-    // as indexes.
-    UnsignedLanes start;
-    copy_bits(start, counters);
-    std::array<std::uint8_t, WHEEL_COUNT> sample;
-    std::uint64_t packed = 0;
-    for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
-        sample[k] = state.wheels[WHEEL_OFFSET[k] + start[k * COUNTERS_PER_WHEEL]];
-        packed |= std::uint64_t{sample[k]} << (8 * k);
-    }
+void cipher_next_bytes(std::span<std::uint8_t> out)
+{
+    generate<false>(out.data(), out.size());
+}
 
-    // The wheel steps read tables 0 to 7 before the exchange stage may change
-    // one of them; beyond that the output stage touches only tables and the
-    // wheel writes only wheels and counters. So the output stage runs here,
-    // ahead of the wheel writes, with the same result: its long chain of
-    // dependent reads then overlaps the independent wheel work.
-    std::array<std::uint8_t, WHEEL_COUNT> substituted;
-    for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
-        substituted[k] = state.tables[k][sample[(k + WHEEL_COUNT - 1) % WHEEL_COUNT]];
-    }
-    const std::uint8_t result = output_stage(state, packed, control);
-
-    CounterLanes length;
-    copy_bits(length, LANE_LENGTH);
-    UnsignedLanes repeat_factor;
-    copy_bits(repeat_factor, LANE_REPEAT_FACTOR);
-    const UnsignedLanes repeat_sign =
-        (UnsignedLanes{} + static_cast<std::uint16_t>(repeat_mask)) * repeat_factor;
-    CounterLanes repeat_minus;
-    copy_bits(repeat_minus, repeat_sign);
-    repeat_minus >>= 15;
-
-    step_back(counters, CounterLanes{} - 1, length);
-    UnsignedLanes first;
-    copy_bits(first, counters);
-    step_back(counters, repeat_minus, length);
-    copy_bits(state.positions, counters);
-
-    [&]<std::size_t... K>(std::index_sequence<K...>) {
-        (step_wheel<K>(state, sample[K], substituted[K], repeat_mask, first), ...);
-    }(std::make_index_sequence<WHEEL_COUNT>{});
-    return result;
+void cipher_xor_bytes(std::span<std::uint8_t> bytes)
+{
+    generate<true>(bytes.data(), bytes.size());
 }

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "cipher/cipher_state.h"
+#include "cipher/cipher_state_fields.h"
 #include "cipher/cipher_test_support.h"
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
+#include "cipher/start_values.h"
 
 namespace {
 
@@ -99,27 +101,30 @@ class OneCall : public testing::TestWithParam<OneCallCase> {};
 TEST_P(OneCall, FeedsStagesAndExchangesAsExpected)
 {
     const OneCallCase& c = GetParam();
-    for (auto& table : cipher_state.tables) table = identity();
+    CipherStateFields state{};
+    for (auto& table : state.tables) table = identity();
     for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
         for (std::size_t n = 0; n < WHEEL_LENGTH[k]; ++n) {
-            cipher_state.wheels[WHEEL_OFFSET[k] + n] = c.wheel_value[k];
+            state.wheels[WHEEL_OFFSET[k] + n] = c.wheel_value[k];
         }
-        cipher_state.positions[k] = {3, 2, 1, 0};
+        state.positions[k] = COUNTER_START[k];
     }
-    cipher_state.control = c.control;
-    cipher_state.repeat_mask = 0;
-    cipher_state.out_count = c.out_count;
+    state.control = c.control;
+    state.repeat_mask = 0;
+    state.out_count = c.out_count;
+    ASSERT_TRUE(load_cipher_state(state));
 
     EXPECT_EQ(cipher_next_byte(), c.result);
-    EXPECT_EQ(cipher_state.control, c.next_control);
-    EXPECT_EQ(cipher_state.repeat_mask, c.next_repeat_mask);
-    EXPECT_EQ(cipher_state.out_count, static_cast<std::uint8_t>(c.out_count + 1));
+    const CipherStateFields after = describe_cipher_state();
+    EXPECT_EQ(after.control, c.next_control);
+    EXPECT_EQ(after.repeat_mask, c.next_repeat_mask);
+    EXPECT_EQ(after.out_count, static_cast<std::uint8_t>(c.out_count + 1));
 
     std::array<SubstitutionTable, TABLE_COUNT> expected;
     for (auto& table : expected) table = identity();
     for (const Exchange& e : c.exchanges) std::swap(expected[e.table][e.x], expected[e.table][e.y]);
     for (std::size_t k = 0; k < TABLE_COUNT; ++k) {
-        EXPECT_EQ(cipher_state.tables[k], expected[k]) << "table " << k;
+        EXPECT_EQ(after.tables[k], expected[k]) << "table " << k;
     }
 }
 
@@ -136,13 +141,14 @@ TEST_P(RepeatMask, MovesCountersBackByOneOrTwo)
     KeyMaterial key = random_key(mask);
     cipher_init(key.mix, key.wheel);
     cipher_state.repeat_mask = mask;
-    const auto before = cipher_state.positions;
+    const auto before = describe_cipher_state().positions;
     cipher_next_byte();
+    const auto after = describe_cipher_state().positions;
     for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
         const int length = static_cast<int>(WHEEL_LENGTH[k]);
         const int moved = (mask >> k & 1) ? 2 : 1;
         for (std::size_t j = 0; j < COUNTERS_PER_WHEEL; ++j) {
-            EXPECT_EQ(cipher_state.positions[k][j], (before[k][j] - moved + length) % length)
+            EXPECT_EQ(after[k][j], (before[k][j] - moved + length) % length)
                 << "wheel " << k << " counter " << j;
         }
     }
@@ -168,8 +174,9 @@ TEST(Keystream, TablesStayPermutationsOverManyCalls)
     cipher_init(key.mix, key.wheel);
     for (int round = 0; round < 20; ++round) {
         for (int n = 0; n < 10000; ++n) cipher_next_byte();
+        const CipherStateFields state = describe_cipher_state();
         for (std::size_t k = 0; k < TABLE_COUNT; ++k) {
-            ASSERT_TRUE(is_permutation(cipher_state.tables[k])) << "table " << k << " round " << round;
+            ASSERT_TRUE(is_permutation(state.tables[k])) << "table " << k << " round " << round;
         }
     }
 }

@@ -201,7 +201,7 @@ std::uint8_t reference_next_byte(ReferenceCipher& c)
     return result;
 }
 
-ReferenceCipher reference_copy_of(const CipherState& state)
+ReferenceCipher reference_copy_of(const CipherStateFields& state)
 {
     ReferenceCipher c;
     c.out_count = state.out_count;
@@ -217,7 +217,7 @@ ReferenceCipher reference_copy_of(const CipherState& state)
     return c;
 }
 
-std::string state_difference(const ReferenceCipher& c, const CipherState& state)
+std::string state_difference(const ReferenceCipher& c, const CipherStateFields& state)
 {
     std::ostringstream out;
     if (c.out_count != state.out_count) {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cipher/cipher_state.h"
+#include "cipher/cipher_state_fields.h"
 #include "cipher/key_material.h"
 
 struct ReferenceCipher {
@@ -43,8 +43,8 @@ void reference_init(ReferenceCipher& cipher, const MixBlock& mix, WheelBlock& wh
 std::uint8_t reference_next_byte(ReferenceCipher& cipher);
 
 // The reference holding the same state as the fast engine's `state`.
-ReferenceCipher reference_copy_of(const CipherState& state);
+ReferenceCipher reference_copy_of(const CipherStateFields& state);
 
 // Empty when both hold the same state (counters compared modulo the wheel
 // length), otherwise a description of the first difference.
-std::string state_difference(const ReferenceCipher& reference, const CipherState& state);
+std::string state_difference(const ReferenceCipher& reference, const CipherStateFields& state);

@@ -7,9 +7,7 @@
 
 void combine_with_keystream(std::span<std::uint8_t> bytes)
 {
-    for (std::uint8_t& byte : bytes) {
-        byte ^= cipher_next_byte();
-    }
+    cipher_xor_bytes(bytes);
 }
 
 StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* input_crc,

@@ -56,9 +56,7 @@ void make_key_file(const char* authentication, const char* key_path, std::uint32
     std::array<std::uint8_t, 1 << 16> chunk;
     for (std::uint32_t left = length; left > 0;) {
         const std::uint32_t count = std::min<std::uint32_t>(left, chunk.size());
-        for (std::uint32_t n = 0; n < count; ++n) {
-            chunk[n] = cipher_next_byte();
-        }
+        cipher_next_bytes(std::span(chunk.data(), count));
         if (!key_file->write(std::span(chunk.data(), count))) {
             break;  // the file is lost already; commit() reports it
         }
