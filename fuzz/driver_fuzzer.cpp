@@ -23,7 +23,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include "driver/driver.h"
 #include "fuzz_check.h"
@@ -39,17 +38,12 @@ std::string allowed_path;
 int open_parameter_file_only(const char* path, int flags, mode_t mode)
 {
     if (path == allowed_path && (flags & O_ACCMODE) == O_RDONLY && (flags & (O_CREAT | O_TRUNC)) == 0) {
-        return ::open(path, flags, mode);
+        return system_file_layer().open(path, flags, mode);
     }
     errno = EACCES;
     return -1;
 }
 
-ssize_t pass_read(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
-ssize_t pass_write(int fd, const void* buffer, std::size_t count) { return ::write(fd, buffer, count); }
-off_t pass_lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
-int pass_fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
-int pass_close(int fd) { return ::close(fd); }
 
 int refuse_rename(const char*, const char*)
 {
@@ -81,21 +75,22 @@ int refuse_linkat(int, const char*, int, const char*, int)
     return -1;
 }
 
-constexpr FileLayer parameter_file_only{
-    .open = open_parameter_file_only,
-    .read = pass_read,
-    .write = pass_write,
-    .lseek = pass_lseek,
-    .fstat = pass_fstat,
-    .close = pass_close,
-    .rename = refuse_rename,
-    .unlink = refuse_unlink,
-    .fdatasync = refuse_on_descriptor,
-    .fsync = refuse_on_descriptor,
-    .fchmod = refuse_fchmod,
-    .linkat = refuse_linkat,
-    .dup = refuse_on_descriptor,
-};
+// The system's reads, writes, seeks, fstat and close; everything else refused.
+FileLayer make_parameter_file_only()
+{
+    FileLayer files = system_file_layer();
+    files.open = open_parameter_file_only;
+    files.rename = refuse_rename;
+    files.unlink = refuse_unlink;
+    files.fdatasync = refuse_on_descriptor;
+    files.fsync = refuse_on_descriptor;
+    files.fchmod = refuse_fchmod;
+    files.linkat = refuse_linkat;
+    files.dup = refuse_on_descriptor;
+    return files;
+}
+
+const FileLayer parameter_file_only = make_parameter_file_only();
 
 constexpr Message USAGE_SCREEN[] = {
     Message::usage_title,        Message::usage_credit,        Message::usage_start,

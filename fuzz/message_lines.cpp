@@ -58,17 +58,29 @@ std::optional<std::vector<Message>> messages_of(std::string_view output, Catalog
     return messages;
 }
 
-CapturedOutput::CapturedOutput() : stream_(open_memstream(&buffer_, &size_))
+#ifdef _WIN32
+// Windows has no stream into memory: a temporary file holds the output.
+CapturedOutput::CapturedOutput() : stream_(std::tmpfile())
 {
     FUZZ_CHECK(stream_ != nullptr);
 }
 
-CapturedOutput::~CapturedOutput()
+std::string CapturedOutput::finish()
 {
-    if (stream_ != nullptr) {
-        std::fclose(stream_);
+    FUZZ_CHECK(std::fflush(stream_) == 0);
+    std::string output;
+    std::rewind(stream_);
+    for (int c = std::fgetc(stream_); c != EOF; c = std::fgetc(stream_)) {
+        output.push_back(static_cast<char>(c));
     }
-    std::free(buffer_);
+    FUZZ_CHECK(std::fclose(stream_) == 0);
+    stream_ = nullptr;
+    return output;
+}
+#else
+CapturedOutput::CapturedOutput() : stream_(open_memstream(&buffer_, &size_))
+{
+    FUZZ_CHECK(stream_ != nullptr);
 }
 
 std::string CapturedOutput::finish()
@@ -76,4 +88,13 @@ std::string CapturedOutput::finish()
     FUZZ_CHECK(std::fclose(stream_) == 0);
     stream_ = nullptr;
     return std::string(buffer_, size_);
+}
+#endif
+
+CapturedOutput::~CapturedOutput()
+{
+    if (stream_ != nullptr) {
+        std::fclose(stream_);
+    }
+    std::free(buffer_);
 }

@@ -12,6 +12,7 @@ foreach(target IN LISTS ORVAN_FUZZ_TARGETS)
     target_link_libraries(${target}_replay PRIVATE orvan_fuzz_support)
     add_test(NAME fuzz_replay_${target}
              COMMAND ${target}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${target})
+    orvan_emulated_tests(fuzz_replay_${target})
 endforeach()
 
 # The fault tests of the built programs (tests/fault_*.py): failing writes,
@@ -20,7 +21,6 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(ORVAN_FAULT_TESTS fault_write_failures fault_kill fault_inputs fault_large_file)
 foreach(test IN LISTS ORVAN_FAULT_TESTS)
     add_test(NAME ${test} COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/${test}.py -v)
-    set_tests_properties(${test} PROPERTIES
-        ENVIRONMENT "ORVAN_EN=$<TARGET_FILE:orvan-en>;ORVAN_DE=$<TARGET_FILE:orvan-de>;PYTHONDONTWRITEBYTECODE=1")
 endforeach()
+orvan_program_tests(${ORVAN_FAULT_TESTS})
 set_tests_properties(fault_large_file PROPERTIES LABELS long TIMEOUT 7200)

@@ -1,12 +1,10 @@
 #include "scratch_folder.h"
 
-#include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <system_error>
-
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include "fuzz_check.h"
 
@@ -25,10 +23,15 @@ std::set<std::string> entries_of(const std::string& folder)
 
 ScratchFolder::ScratchFolder()
 {
-    std::string pattern = "/tmp/orvan-fuzz-XXXXXX";
-    FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
-    base_ = pattern;
-    work_ = base_ + "/work";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && base_.empty(); ++attempt) {
+        const auto candidate = std::filesystem::temp_directory_path() / ("orvan-fuzz-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate)) {
+            base_ = candidate.string();
+        }
+    }
+    FUZZ_CHECK(!base_.empty());
+    work_ = (std::filesystem::path(base_) / "work").string();
     FUZZ_CHECK(std::filesystem::create_directory(work_));
 }
 
@@ -51,30 +54,17 @@ void ScratchFolder::clear() const
 
 void write_file(const std::string& path, std::span<const std::uint8_t> bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    FUZZ_CHECK(fd >= 0);
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        FUZZ_CHECK(written > 0);
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    FUZZ_CHECK(::close(fd) == 0);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    FUZZ_CHECK(!out.fail());
 }
 
 std::vector<std::uint8_t> read_file(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    FUZZ_CHECK(fd >= 0);
-    std::vector<std::uint8_t> bytes;
-    std::array<std::uint8_t, 1 << 16> chunk;
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-        FUZZ_CHECK(got >= 0);
-        if (got == 0) {
-            break;
-        }
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-    }
-    FUZZ_CHECK(::close(fd) == 0);
+    std::ifstream in(path, std::ios::binary);
+    FUZZ_CHECK(in.is_open());
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    FUZZ_CHECK(!in.bad());
     return bytes;
 }

@@ -1,5 +1,6 @@
 // A private folder for the files of one fuzzing process: <base>/work inside
-// a fresh base folder under /tmp, removed with everything in it at the end.
+// a fresh base folder in the system's temporary folder, removed with
+// everything in it at the end.
 // Whatever a run creates in the work folder can be listed and cleared, and
 // the base folder shows whether anything appeared beside the work folder.
 #pragma once

@@ -15,6 +15,8 @@ import threading
 import time
 import unittest
 
+from orvan_testlib import ON_WINDOWS, command, console_text, windows_lacks
+
 PROGRAMS = {}
 
 TEXTS = {
@@ -98,7 +100,7 @@ class CryptCli(unittest.TestCase):
         """Runs one edition in the folder (or `cwd` inside it), after the
         command words of `prefix`; returns the lines after the parameter echo."""
         result = subprocess.run(
-            [*prefix, PROGRAMS[edition]] + args + ["-p", os.path.join(self.dir, "P.PAR")],
+            [*prefix, *command(PROGRAMS[edition], *args, "-p", os.path.join(self.dir, "P.PAR"))],
             cwd=self.path(cwd) if cwd else self.dir,
             stdout=subprocess.PIPE,
             preexec_fn=preexec,
@@ -106,7 +108,7 @@ class CryptCli(unittest.TestCase):
             check=False,
         )
         self.assertEqual(result.returncode, 12, result.stdout)
-        lines = result.stdout.decode("latin-1").splitlines()
+        lines = console_text(result.stdout).decode("latin-1").splitlines()
         self.assertGreaterEqual(len(lines), ECHO_LINES, lines)
         return lines[ECHO_LINES:]
 
@@ -140,6 +142,27 @@ class CryptCli(unittest.TestCase):
                     self.assertEqual(self.read("out/LETTER.TXT"), plain)
                     self.assertEqual(self.read("C.CRY"), crypted)
                     os.remove(self.path("out/LETTER.TXT"))
+
+    def test_line_ends_and_ctrl_z_are_bytes_like_any_other(self):
+        # Text mode would add a CR to each LF, drop CRs or stop at the first
+        # Ctrl-Z; the CRC over the same mangled bytes would still say "ok".
+        plain = b"line\r\n\x1aafter ctrl-z\n\r\n\x1a" * 2 + b"\r\n\x1a\x1a"
+        plain += b"\n" * (64 - len(plain))
+        self.write("BAIT.TXT", plain)
+        self.encrypt("en", "BAIT.TXT", "BAIT.CRY")
+        self.assertEqual(len(self.read("BAIT.CRY")), 25 + 8 + 64)
+        self.assertEqual(self.decrypt("en", "BAIT.CRY", "OUT.TXT"), self.texts("en", "wait", "decrypted", "ok"))
+        self.assertEqual(self.read("OUT.TXT"), plain)
+
+    def test_existing_outputs_are_replaced(self):
+        self.write("P.TXT", b"new plain")
+        self.write("C.CRY", b"an older crypted file, another file than the plain file" * 100)
+        self.assertEqual(self.encrypt("en", "P.TXT", "C.CRY"), self.texts("en", "wait", "encrypted"))
+        self.assertEqual(len(self.read("C.CRY")), 25 + 5 + 9)
+        self.write("OUT.TXT", b"an older plain file" * 100)
+        self.assertEqual(self.decrypt("de", "C.CRY", "OUT.TXT"), self.texts("de", "wait", "decrypted", "ok"))
+        self.assertEqual(self.read("OUT.TXT"), b"new plain")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["C.CRY", "KEY", "OUT.TXT", "P.PAR", "P.TXT"])
 
     def test_one_byte_file_gives_31_bytes_that_decryption_leaves_alone(self):
         self.write("A.TXT", b"A")
@@ -202,14 +225,19 @@ class CryptCli(unittest.TestCase):
 
     def test_same_file_is_refused(self):
         self.write("P.TXT", b"keep me")
-        self.assertEqual(self.encrypt("en", "P.TXT", "./P.TXT"), self.texts("en", "same_file"))
-        self.assertEqual(self.read("P.TXT"), b"keep me")
+        os.makedirs(self.path("sub"))
+        # Windows also finds a file by other letter cases and through "\\".
+        same = ["./P.TXT", "sub/../P.TXT"] + (["p.txt", ".\\P.TXT", "sub\\..\\P.txt"] if ON_WINDOWS else [])
+        for name in same:
+            self.assertEqual(self.encrypt("en", "P.TXT", name), self.texts("en", "same_file"), name)
+            self.assertEqual(self.read("P.TXT"), b"keep me")
         self.encrypt("en", "P.TXT", "C.CRY")
         crypted = self.read("C.CRY")
         self.assertEqual(self.decrypt("de", "C.CRY", "KEY"), self.texts("de", "same_file"))
         self.assertEqual(self.read("KEY"), self.key)
         self.assertEqual(self.read("C.CRY"), crypted)
 
+    @windows_lacks("file-size limit; the unit tests fail writes through the file layer instead")
     def test_write_failure_from_a_file_size_limit(self):
         limit = 100_000
         plain = os.urandom(300_000)
@@ -261,6 +289,7 @@ class CryptCli(unittest.TestCase):
         self.assertEqual(process.returncode, 12, out)
         return out.decode("latin-1").splitlines()[ECHO_LINES:], bytes(received)
 
+    @windows_lacks("/dev/stdin")
     def test_plain_file_from_standard_input(self):
         plain = os.urandom(300_000)
         for edition in ("en", "de"):
@@ -278,6 +307,7 @@ class CryptCli(unittest.TestCase):
                 self.assertEqual(os.listdir(self.path("out")), ["stdin"])
                 os.remove(self.path("out/stdin"))
 
+    @windows_lacks("/dev/fd/3")
     def test_crypted_file_into_a_pipe(self):
         # A crypted file written in place gets its header first, so the plain
         # file must be a regular file, which is read twice.
@@ -305,8 +335,8 @@ class CryptCli(unittest.TestCase):
         start = os.urandom(1 << 20)
         self.write("GROWING", start)
         process = subprocess.Popen(
-            [PROGRAMS["en"], "-e", "-f", "GROWING", "-c", "C.CRY", "-k", "KEY", "-p",
-             os.path.join(self.dir, "P.PAR")], cwd=self.dir, stdout=subprocess.PIPE)
+            command(PROGRAMS["en"], "-e", "-f", "GROWING", "-c", "C.CRY", "-k", "KEY", "-p",
+                    os.path.join(self.dir, "P.PAR")), cwd=self.dir, stdout=subprocess.PIPE)
         with open(self.path("GROWING"), "ab") as growing:
             appended = 0
             while process.poll() is None and appended < len(start):
@@ -315,7 +345,7 @@ class CryptCli(unittest.TestCase):
                 appended += 4096
                 time.sleep(0.005)
         process.wait(timeout=120)
-        self.assertEqual(process.stdout.read().decode().splitlines()[ECHO_LINES:],
+        self.assertEqual(console_text(process.stdout.read()).decode().splitlines()[ECHO_LINES:],
                          self.texts("en", "wait", "encrypted"))
         process.stdout.close()
         self.assertEqual(self.decrypt("en", "C.CRY", "OUT"), self.texts("en", "wait", "decrypted", "ok"))
@@ -333,7 +363,7 @@ class CryptCli(unittest.TestCase):
         os.chmod(self.path("C.CRY"), 0o444)
         os.mkdir(self.path("out"))
         prefix = []
-        if os.geteuid() == 0:
+        if os.geteuid() == 0 and not ON_WINDOWS:
             nobody = pwd.getpwnam("nobody")
             os.chown(self.path("out"), nobody.pw_uid, nobody.pw_gid)
             os.chmod(self.dir, 0o755)

@@ -12,6 +12,7 @@ import time
 import unittest
 
 from fault_support import TEXTS, ScratchTest
+from orvan_testlib import ON_WINDOWS, windows_lacks
 
 PLAIN_SIZE = 1000
 PLAIN_NAME = "plain.txt"
@@ -217,8 +218,8 @@ class Inputs(ScratchTest):
     def test_parameter_file_is_never_an_output(self):
         # It holds the authentication, so no mode may write over it: named
         # as the output, through a link, or as the name stored in a crypted
-        # file. A parameter file that is a device loses nothing, so
-        # /dev/null may be the parameter file and the plain file at once.
+        # file. A parameter file that is a device loses nothing, so the null
+        # device may be the parameter file and the plain file at once.
         parameters = b"-a fault tests\n-l 2000\n"
         self.write("office.par", parameters)
         os.symlink("office.par", self.path("par link"))
@@ -244,8 +245,9 @@ class Inputs(ScratchTest):
                     self.assertEqual(self.entries(), inputs)
                     for name, content in contents.items():
                         self.assertEqual(self.read(name), content, name)
-            run = self.run_program(edition, "-d", "-c", "crypted", "-k", "key", "-f", "/dev/null",
-                                   parameters="/dev/null")
+            null_device = "NUL" if ON_WINDOWS else "/dev/null"
+            run = self.run_program(edition, "-d", "-c", "crypted", "-k", "key", "-f", null_device,
+                                   parameters=null_device)
             self.assert_outcome(run, "-d", {"crc_ok"})
         # With another parameter file, the same name is an output like any other.
         run = self.run_program("en", "-m", "-a", "other", "-k", "office.par")
@@ -313,6 +315,7 @@ class FifoPeer:
             self.thread.join(0.05)
 
 
+@windows_lacks("FIFOs")
 class Fifos(ScratchTest):
     """A FIFO in the place of each file, with a peer at its other end. An
     output that is a FIFO is written in place and receives the whole content;

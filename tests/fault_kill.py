@@ -1,12 +1,14 @@
 """SIGKILL at random moments of -e and -d of a file of some MiB, many times;
-SIGINT, SIGTERM, SIGHUP and SIGPIPE in the middle of -d.
+SIGINT, SIGTERM, SIGHUP and SIGPIPE in the middle of -d (on Windows Ctrl-C,
+which is what a SIGINT becomes under Wine).
 
 After every kill: the crypted file of -d is byte-identical; under the
 requested output name stands either what stood there before the run or the
 complete output (when the kill came after the rename), never a part; nothing
 else is left, not even a temporary file (the output has no name until it is
-complete). After one of the other signals the program has ended by that
-signal and left nothing either. The random moments are drawn from the length
+complete; on Windows it is removed at its close until then). After one of
+the other signals the program has ended by that signal and left nothing
+either. The random moments are drawn from the length
 of an uninterrupted run; the seed is printed so a run can be repeated
 (ORVAN_KILL_SEED)."""
 
@@ -17,6 +19,10 @@ import time
 import unittest
 
 from fault_support import PARAMETER_FILE, ScratchTest
+from orvan_testlib import ON_WINDOWS, console_text, windows_lacks
+
+# How Windows ends a run by Ctrl-C (STATUS_CONTROL_C_EXIT).
+CONTROL_C_EXIT = 0xC000013A
 
 KILLS = 20
 # The plain file is sized so that one uninterrupted run takes about this long
@@ -77,7 +83,7 @@ class KilledRuns(ScratchTest):
 
             with self.subTest(attempt=attempt, existed=existed):
                 self.assertEqual(self.read("crypted"), self.crypted)
-                left = self.entries() - before
+                left = self.left_after_the_end(before)
                 for name in left:
                     self.assertFalse(holds_plain_header(self.read(name)), name)
                     os.remove(self.path(name))
@@ -115,12 +121,16 @@ class InterruptedRuns(ScratchTest):
     and before its end."""
 
     def test_signals_end_the_run_and_leave_nothing(self):
+        # Windows has only Ctrl-C of these (a SIGINT under Wine), which ends
+        # a run with its own status, of which the host keeps the low 8 bits.
+        endings = ([(signal.SIGINT, CONTROL_C_EXIT & 0xFF)] if ON_WINDOWS else
+                   [(number, -number) for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE)])
         self.make_key(length=100_000)
         plain = random.Random(9).randbytes(4 * SMALLEST)
         self.write("plain", plain)
         self.encrypt("plain", "crypted")
         crypted = self.read("crypted")
-        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE):
+        for signal_number, status in endings:
             for existed in (False, True):
                 with self.subTest(signal=signal_number.name, existed=existed):
                     if existed:
@@ -134,15 +144,16 @@ class InterruptedRuns(ScratchTest):
                     self.stop_while_writing(process, len(plain))
                     process.send_signal(signal_number)
                     process.send_signal(signal.SIGCONT)
-                    process.communicate(timeout=60)
-                    self.assertEqual(process.returncode, -signal_number)
-                    self.assertEqual(self.entries() - before, set())
+                    output, _ = process.communicate(timeout=60)
+                    self.assertEqual(process.returncode, status, output)
+                    self.assertEqual(self.left_after_the_end(before), set())
                     if existed:
                         self.assertEqual(self.read("out"), PREVIOUS)
                     else:
                         self.assertFalse(os.path.exists(self.path("out")))
                     self.assertEqual(self.read("crypted"), crypted)
 
+    @windows_lacks("SIGHUP")
     def test_a_signal_ignored_from_the_start_stays_ignored(self):
         self.make_key(length=100_000)
         plain = random.Random(10).randbytes(4 * SMALLEST)
@@ -155,13 +166,14 @@ class InterruptedRuns(ScratchTest):
         process.send_signal(signal.SIGCONT)
         output, _ = process.communicate(timeout=60)
         self.assertEqual(process.returncode, 12)
-        self.assertTrue(output.endswith(b"CRC ok!\n"), output)
+        self.assertTrue(console_text(output).endswith(b"CRC ok!\n"), output)
         self.assertEqual(self.read("out"), plain)
 
     def stop_while_writing(self, process, complete_size):
         """Stops the process once one of its open files in the scratch folder
-        but for its inputs (the output, named or not) holds some bytes, and
-        checks that it does not hold all of them yet."""
+        but for its inputs and the target "out" (so the output being written,
+        named or not) holds some bytes, and checks that it does not hold all
+        of them yet."""
         folder = os.path.realpath(self.folder)
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
@@ -174,8 +186,10 @@ class InterruptedRuns(ScratchTest):
                     size = os.stat(link).st_size
                 except OSError:
                     continue
+                # The target itself is only tried for writing, never
+                # written, and may hold what it held before the run.
                 if (where.startswith(folder + "/") and size > 0
-                        and os.path.basename(where) not in ("crypted", "key", PARAMETER_FILE)):
+                        and os.path.basename(where) not in ("crypted", "key", "out", PARAMETER_FILE)):
                     process.send_signal(signal.SIGSTOP)
                     self.assertLess(os.stat(link).st_size, complete_size)
                     return

@@ -11,7 +11,10 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import time
 import unittest
+
+from orvan_testlib import ON_WINDOWS, command, console_text
 
 PROGRAMS = {edition: os.path.abspath(os.environ.get("ORVAN_" + edition.upper(), ""))
             for edition in ("en", "de")}
@@ -88,7 +91,7 @@ class Run:
     def __init__(self, edition, status, output):
         self.edition = edition
         self.status = status
-        self.lines = output.decode("utf-8", "replace").split("\n")
+        self.lines = console_text(output).decode("utf-8", "replace").split("\n")
         if self.lines and self.lines[-1] == "":
             self.lines.pop()
 
@@ -150,10 +153,22 @@ class ScratchTest(unittest.TestCase):
         """The names in the scratch folder, but for the parameter file."""
         return set(os.listdir(self.folder)) - {PARAMETER_FILE}
 
+    def left_after_the_end(self, before):
+        """The names in the scratch folder that were not there `before`, once
+        the program that just ended has let go of its files. Under Wine the
+        Wine server closes a killed program's files a moment after the
+        process is gone, and only then is a file removed at its close."""
+        deadline = time.monotonic() + (5 if ON_WINDOWS else 0)
+        while True:
+            left = self.entries() - before
+            if not left or time.monotonic() >= deadline:
+                return left
+            time.sleep(0.01)
+
     def start(self, edition, *arguments, parameters=None, preexec_fn=None):
         """Starts a program in the scratch folder, with the empty parameter
         file unless another is named, and returns the process."""
-        return subprocess.Popen([PROGRAMS[edition], *arguments, "-p", parameters or self.parameters],
+        return subprocess.Popen(command(PROGRAMS[edition], *arguments, "-p", parameters or self.parameters),
                                 cwd=self.folder, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, preexec_fn=preexec_fn)
 

@@ -8,12 +8,14 @@ import os
 import unittest
 
 from fault_support import ScratchTest, ignore_file_size_signal_and_limit
+from orvan_testlib import windows_lacks
 
 LIMIT = 64 * 1024
 LARGE = 200 * 1024
 PREVIOUS = b"what the output held before the run\n"
 
 
+@windows_lacks("/dev/full or file-size limit; the unit tests fail writes through the file layer instead")
 class WriteFailures(ScratchTest):
 
     def setUp(self):

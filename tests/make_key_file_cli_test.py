@@ -10,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from orvan_testlib import edition
+from orvan_testlib import ON_WINDOWS, command, console_text, edition, windows_lacks
 
 TEXTS = {
     "en": {
@@ -70,7 +70,7 @@ class MakeKeyFile(unittest.TestCase):
 
     def make(self, language, authentication, key, length=None, preexec_fn=None):
         """Runs `-m` in the scratch folder; returns the lines after the echo."""
-        args = [edition(language), "-m", "-p", "params", "-k", key]
+        args = command(edition(language), "-m", "-p", "params", "-k", key)
         if authentication is not None:
             args += ["-a", authentication]
         if length is not None:
@@ -79,7 +79,7 @@ class MakeKeyFile(unittest.TestCase):
                              preexec_fn=preexec_fn, timeout=120, check=False)
         self.assertEqual(run.returncode, 12, run.stdout)
         self.assertEqual(run.stderr, b"")
-        lines = run.stdout.decode("latin-1").split("\n")
+        lines = console_text(run.stdout).decode("latin-1").split("\n")
         self.assertEqual(lines[-1], "", "the output ends with a line feed")
         return lines[ECHO_LINES:-1]
 
@@ -143,6 +143,7 @@ class MakeKeyFile(unittest.TestCase):
                 self.assertEqual(self.names(), ["folder", "params"])
                 self.assertEqual(os.listdir(self.file("folder")), [])
 
+    @windows_lacks("file-size limit or /dev/full; the unit tests fail writes through the file layer instead")
     def test_a_key_file_that_cannot_be_written_is_an_error_and_leaves_nothing(self):
         for language, text in TEXTS.items():
             failed = [text["wait"], text["not_written"]]
@@ -162,17 +163,19 @@ class MakeKeyFile(unittest.TestCase):
                                  [text["wait"], text["created"]])
 
     def test_lines_reach_a_pipe_while_the_run_goes_on(self):
-        # A key file of nearly 4 GiB, written to /dev/null, takes seconds to
-        # make: the echo and "Please wait" must be in the pipe long before.
+        # A key file of nearly 4 GiB, written to the null device, takes
+        # seconds to make: the echo and "Please wait" must be in the pipe
+        # long before.
+        null_device = "NUL" if ON_WINDOWS else "/dev/null"
         for language, text in TEXTS.items():
             with self.subTest(language=language):
                 process = subprocess.Popen(
-                    [edition(language), "-m", "-p", "params", "-k", "/dev/null", "-a", "secret",
-                     "-l", "4294967295"],
+                    command(edition(language), "-m", "-p", "params", "-k", null_device, "-a", "secret",
+                            "-l", "4294967295"),
                     cwd=self.path, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
                 try:
                     received = b""
-                    deadline = time.monotonic() + 10
+                    deadline = time.monotonic() + 20
                     while received.count(b"\n") <= ECHO_LINES and time.monotonic() < deadline:
                         ready, _, _ = select.select([process.stdout], [], [], 0.1)
                         if ready:
@@ -181,13 +184,14 @@ class MakeKeyFile(unittest.TestCase):
                                 break
                             received += chunk
                     self.assertIsNone(process.poll(), "the run ended before its lines were read")
-                    lines = received.decode("latin-1").split("\n")
+                    lines = console_text(received).decode("latin-1").split("\n")
                     self.assertEqual(lines[ECHO_LINES:], [text["wait"], ""])
                 finally:
                     process.kill()
                     process.wait()
                     process.stdout.close()
 
+    @windows_lacks("symbolic links for every user")
     def test_a_linked_key_file_is_replaced_and_the_link_stays(self):
         with open(self.file("real"), "wb") as old:
             old.write(b"x" * 5000)

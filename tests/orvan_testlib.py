@@ -1,15 +1,45 @@
 """Helpers for the tests of the built programs.
 
 The programs' paths come from the environment: ORVAN_EN and ORVAN_DE, set by
-CTest to the built orvan-en and orvan-de.
+CTest to the built orvan-en and orvan-de. In a Windows build CTest also sets
+ORVAN_TARGET_SYSTEM to Windows and ORVAN_RUNNER to the command that runs a
+Windows program here (under Wine); the tests still run on this system's
+Python, so their own failures fail the run.
 """
 
 import os
 import pathlib
 import subprocess
 import tempfile
+import unittest
 
 GOLDEN = pathlib.Path(__file__).resolve().parent / "golden"
+
+ON_WINDOWS = os.environ.get("ORVAN_TARGET_SYSTEM") == "Windows"
+
+
+def windows_lacks(what):
+    """Skips a test whose means Windows does not have, saying which."""
+    return unittest.skipIf(ON_WINDOWS, "Windows has no " + what)
+
+
+def command(program, *arguments):
+    """The command line that runs `program` with `arguments` on this system."""
+    runner = os.environ.get("ORVAN_RUNNER")
+    return [runner, program, *arguments] if runner else [program, *arguments]
+
+
+def console_text(output):
+    """The programs' standard output with the line ends of this system's
+    consoles taken back to line feeds: on Windows every line ends with
+    carriage return and line feed, and a line feed without its carriage
+    return is a fault."""
+    if not ON_WINDOWS:
+        return output
+    bare = output.replace(b"\r\n", b"").count(b"\n")
+    if bare:
+        raise AssertionError("%d line(s) of the output end without CR LF: %r" % (bare, output))
+    return output.replace(b"\r\n", b"\n")
 
 
 def edition(language):
@@ -28,9 +58,9 @@ def golden(name):
 
 def run_in(folder, language, arguments, timeout=60):
     """Runs an edition in `folder` and returns (status, stdout bytes, stderr bytes)."""
-    done = subprocess.run([edition(language), *arguments], cwd=folder, stdin=subprocess.DEVNULL,
+    done = subprocess.run(command(edition(language), *arguments), cwd=folder, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=timeout, check=False)
-    return done.returncode, done.stdout, done.stderr
+    return done.returncode, console_text(done.stdout), done.stderr
 
 
 def run_edition(language, arguments, files=None, timeout=60):

@@ -11,7 +11,7 @@ import subprocess
 import tempfile
 import unittest
 
-from orvan_testlib import edition
+from orvan_testlib import edition, windows_lacks
 
 README = pathlib.Path(__file__).resolve().parent.parent / "README.md"
 
@@ -27,6 +27,7 @@ def readme_function():
     return "\n".join(line[4:] for line in found.group(0).splitlines()) + "\n"
 
 
+@windows_lacks("POSIX shell to run the README's function in")
 class Scripting(unittest.TestCase):
     def setUp(self):
         folder = tempfile.TemporaryDirectory(prefix="orvan-script-")

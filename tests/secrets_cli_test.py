@@ -9,7 +9,7 @@ import tempfile
 import time
 import unittest
 
-from orvan_testlib import edition
+from orvan_testlib import edition, windows_lacks
 
 AUTHENTICATION = "Zq7 open sesame"
 ECHO_LABEL = {"en": "Authentication: ", "de": "Authentisierung: "}
@@ -45,6 +45,7 @@ def core_file_limits(pid):
     raise AssertionError("no core file size in /proc/%d/limits" % pid)
 
 
+@windows_lacks("/proc/<pid>/cmdline or core-file limits; its command line stays readable to the user")
 class RunningKeyFileGeneration(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory(prefix="orvan-secrets-")

@@ -16,6 +16,7 @@ import tty
 import unittest
 
 from fault_support import PROGRAMS, Run, ScratchTest
+from orvan_testlib import windows_lacks
 
 
 class Drain:
@@ -42,6 +43,7 @@ class Drain:
         return bytes(self.data)
 
 
+@windows_lacks("paths of descriptors, sockets or terminals; NUL and named pipes are tested in the unit tests")
 class StreamOutputs(ScratchTest):
 
     def setUp(self):

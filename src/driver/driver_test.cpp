@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include "fileops/file_layer_testing.h"
 
@@ -210,7 +209,7 @@ struct DriverRun {
 int open_parameter_file_only(const char* path, int flags, mode_t mode)
 {
     const std::string_view name(path);
-    if (!name.ends_with("/run.par")) {
+    if (!name.ends_with("/run.par") && !name.ends_with("\\run.par")) {
         errno = ENOENT;
         return -1;
     }
@@ -326,7 +325,7 @@ ssize_t failing_read(int fd, void* buffer, std::size_t count)
         errno = EIO;
         return -1;
     }
-    const ssize_t got = ::read(fd, buffer, std::min(count, read_budget));
+    const ssize_t got = system_file_layer().read(fd, buffer, std::min(count, read_budget));
     if (got > 0) {
         read_budget -= static_cast<std::size_t>(got);
     }

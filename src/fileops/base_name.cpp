@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fileops/platform_files.h"
+
 std::string_view base_name(std::string_view path)
 {
     const auto separator = path.find_last_of(":\\");
@@ -21,5 +23,5 @@ bool usable_plain_name(std::string_view name)
         return byte < 0x20 || byte == 0x7F;
     };
     return !name.empty() && name != "." && name != ".." &&
-           std::none_of(name.begin(), name.end(), is_control);
+           std::none_of(name.begin(), name.end(), is_control) && system_holds_name(name);
 }

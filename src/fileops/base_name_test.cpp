@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "fileops/file_layer_testing.h"
+
 namespace {
 
 TEST(BaseName, KeepsThePartAfterTheLastColonOrBackslash)
@@ -60,9 +62,7 @@ TEST(UsablePlainName, RefusesNamesThatNameNoFileOfTheFolder)
     const Case cases[] = {
         {"X.TXT", true},
         {"..X", true},
-        {"\xFF\xFF", true},
         {"A B~", true},  // blank and 0x7E are printable
-        {"\x80\x81", true},
         {"", false},
         {".", false},
         {"..", false},
@@ -77,6 +77,28 @@ TEST(UsablePlainName, RefusesNamesThatNameNoFileOfTheFolder)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(usable_plain_name(c.name), c.usable) << testing::PrintToString(c.name);
+    }
+}
+
+// Names that Windows would take for a device or change, and bytes that are
+// not UTF-8, are refused there; elsewhere they are names like any other, as
+// a DOS system may have stored them (in its own code page, say).
+TEST(UsablePlainName, RefusesOnWindowsWhatWindowsWouldMisread)
+{
+    const char* windows_misreads[] = {
+        "CON", "con", "Nul", "PRN.TXT", "aux.c", "CON .TXT", "COM1", "com9.log", "LPT1", "lpt3.x.y", "COM0",
+        "CONIN$", "COM\xC2\xB9", "A<B", "A>B", "A\"B", "A|B", "A?B", "A*B", "ENDS.", "ENDS ",
+        "\xFF\xFF", "M\x9ALLER.TXT", "\xC3", "\xED\xA0\x80",
+    };
+    for (const char* name : windows_misreads) {
+        EXPECT_EQ(usable_plain_name(name), !ON_WINDOWS) << name;
+    }
+    const char* every_system_keeps[] = {
+        "CONSOLE", "COM10", "LPT", "NULL.TXT", "XCON", "A.CON", "COM1X", ".HIDDEN", "Gr\xC3\xBC\xC3\x9F" "e.txt",
+        "A B.TXT", "LETTER.TXT",
+    };
+    for (const char* name : every_system_keeps) {
+        EXPECT_TRUE(usable_plain_name(name)) << name;
     }
 }
 

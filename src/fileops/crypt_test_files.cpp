@@ -10,7 +10,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "cipher/key_material.h"
 #include "cipher/key_schedule.h"
@@ -159,7 +158,7 @@ int faulty_open(const char* path, int flags, mode_t mode)
         errno = EROFS;
         return -1;
     }
-    const int fd = ::open(path, flags, mode);
+    const int fd = system_file_layer().open(path, flags, mode);
     if (fd >= 0 && is_path) {
         path_fds.push_back(fd);
     }
@@ -175,7 +174,7 @@ ssize_t faulty_read(int fd, void* buffer, std::size_t count)
         errno = EIO;
         return -1;
     }
-    return ::read(fd, buffer, count);
+    return system_file_layer().read(fd, buffer, count);
 }
 
 ssize_t faulty_write(int fd, const void* buffer, std::size_t count)
@@ -187,12 +186,12 @@ ssize_t faulty_write(int fd, const void* buffer, std::size_t count)
         errno = ENOSPC;
         return -1;
     }
-    return ::write(fd, buffer, count);
+    return system_file_layer().write(fd, buffer, count);
 }
 
 int faulty_fstat(int fd, struct stat* info)
 {
-    const int result = ::fstat(fd, info);
+    const int result = system_file_layer().fstat(fd, info);
     if (result == 0 && active_faults.path_not_regular && among(path_fds, fd)) {
         info->st_mode = (info->st_mode & ~S_IFMT) | S_IFCHR;
     }
@@ -204,7 +203,7 @@ int faulty_close(int fd)
     const bool written = among(writing_fds, fd);
     forget(path_fds, fd);
     forget(writing_fds, fd);
-    const int result = ::close(fd);
+    const int result = system_file_layer().close(fd);
     if (result == 0 && written && active_faults.fail_close_written) {
         errno = EIO;
         return -1;
@@ -218,7 +217,7 @@ int faulty_rename(const char* from, const char* to)
         errno = EIO;
         return -1;
     }
-    return ::rename(from, to);
+    return system_file_layer().rename(from, to);
 }
 
 FileLayer make_faulty_layer()

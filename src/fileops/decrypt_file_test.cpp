@@ -186,6 +186,30 @@ TEST(DecryptFile, StoredNamesThatNameNoFileOfTheFolderAreRefused)
     }
 }
 
+// A crypted file never makes decryption write to a device or under a name
+// that Windows would change: there such stored names are refused before
+// anything is made. Other systems keep them as the names they are.
+TEST(DecryptFile, StoredNamesThatWindowsWouldMisreadAreRefusedThere)
+{
+    const Bytes key = random_bytes(3000, 31);
+    for (const std::string stored : {"CON", "nul.txt", "D:\\PRN", "x/Com1.log", "A?B", "A<B>", "TRAIL.", "TRAIL ",
+                                     "M\x9ALLER.TXT"}) {
+        WorkFolder folder;
+        write_bytes("KEY", key);
+        const Bytes plain = random_bytes(20, 32);
+        write_bytes("C", crypted_from_parts(key, make_header(0, 0, stored, crc32_of(plain)), plain));
+        PlainPath target{};
+        const auto lines = decrypt("C", target);
+        if (ON_WINDOWS) {
+            EXPECT_EQ(lines, english_lines({Message::plain_file_not_opened})) << stored;
+            EXPECT_EQ(folder.entries(), (Names{"C", "KEY"})) << stored;
+        } else {
+            EXPECT_EQ(lines, ok_lines) << stored;
+            EXPECT_EQ(read_bytes(target.data()), plain) << stored;
+        }
+    }
+}
+
 TEST(DecryptFile, PlainFileThatCannotBeCreatedChangesNothing)
 {
     WorkFolder folder;
@@ -273,7 +297,7 @@ TEST(DecryptFile, WrongCrcKeepsThePlainFile)
 }
 
 // A device written in place cannot be read back: the check uses the bytes
-// as they were written, so /dev/null verifies a crypted file without keeping
+// as they were written, so the null device verifies a crypted file without keeping
 // its plain file, and a wrong CRC still shows.
 TEST(DecryptFile, ATargetWrittenInPlaceIsCheckedOnTheBytesWritten)
 {
@@ -283,7 +307,7 @@ TEST(DecryptFile, ATargetWrittenInPlaceIsCheckedOnTheBytesWritten)
     const Bytes plain = random_bytes(70'000, 20);
     write_bytes("GOOD", crypted_from_parts(key, make_header(300, 400, "X", crc32_of(plain)), plain));
     write_bytes("BAD", crypted_from_parts(key, make_header(300, 400, "X", crc32_of(plain) ^ 1), plain));
-    PlainPath target = plain_path_of("/dev/null");
+    PlainPath target = plain_path_of(NULL_DEVICE);
     EXPECT_EQ(decrypt("GOOD", target), ok_lines);
     EXPECT_EQ(decrypt("BAD", target), wrong_lines);
     EXPECT_EQ(folder.entries(), (Names{"BAD", "GOOD", "KEY"}));
@@ -343,7 +367,7 @@ TEST(DecryptFile, RefusesToWriteOverTheCryptedOrTheKeyFile)
         WorkFolder folder;
         write_bytes("KEY", key);
         write_bytes(c.crypted_path, crypted_from_parts(key, make_header(0, 0, c.stored, 0), {7}));
-        std::filesystem::create_symlink("KEY", "LINK");
+        give_second_name("KEY", "LINK");
         const Bytes crypted = *read_bytes(c.crypted_path);
         PlainPath target = plain_path_of(c.plain_path);
         EXPECT_EQ(decrypt(c.crypted_path, target), english_lines({Message::same_file}))

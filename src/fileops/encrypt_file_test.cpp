@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fileops/crypt_test_files.h"
 
@@ -81,7 +82,10 @@ TEST(EncryptFile, WritesHeaderAndBodyWithTheirTwoKeystreamRuns)
         {"A.TXT", "A.TXT", 1},
         {"LETTER.TXT", "LETTER.TXT", 1000},  // name_length 0x0A, written unchanged
         {"EMPTY", "EMPTY", 0},
+#ifndef _WIN32  // a name of this folder here; on Windows a path on drive D:
         {"D:\\DATA\\PLAN.DOC", "PLAN.DOC", 280},
+#endif
+        {"sub\\PLAN.DOC", "PLAN.DOC", 280},
         {"sub/PLAN.DOC", "sub/PLAN.DOC", 17},
         {"BIG.BIN", "BIG.BIN", 200'000},  // more than one buffer
     };
@@ -173,14 +177,19 @@ TEST(EncryptFile, FailuresBeforeWritingLeaveTheCryptedPathAsItWas)
 
 TEST(EncryptFile, RefusesToWriteOverThePlainOrTheKeyFile)
 {
-    for (const char* crypted : {"P", "./P", "LINK", "KEY", "sub/../KEY"}) {
+    // Windows also finds a file by other letter cases and by "\\".
+    std::vector<const char*> same = {"P", "./P", "LINK", "KEY", "sub/../KEY"};
+    if (ON_WINDOWS) {
+        same.insert(same.end(), {"p", ".\\P", "sub\\..\\key"});
+    }
+    for (const char* crypted : same) {
         WorkFolder folder;
         std::filesystem::create_directory("sub");
         const Bytes plain = random_bytes(500, 8);
         const Bytes key = random_bytes(3000, 9);
         write_bytes("P", plain);
         write_bytes("KEY", key);
-        std::filesystem::create_symlink("P", "LINK");
+        give_second_name("P", "LINK");
         CapturedConsole out;
         encrypt_file("P", crypted, "KEY", out.console());
         EXPECT_EQ(lines_of(out), english_lines({Message::same_file})) << crypted;

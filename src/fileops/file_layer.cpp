@@ -1,6 +1,7 @@
 #include "fileops/file_layer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,9 +40,8 @@ std::string random_suffix(std::uint64_t& state)
 
 std::uint64_t name_seed(const void* where)
 {
-    struct timespec now;
-    std::timespec_get(&now, TIME_UTC);
-    return static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) ^
            reinterpret_cast<std::uintptr_t>(where);
 }
 

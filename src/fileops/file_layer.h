@@ -39,8 +39,8 @@ const FileLayer& system_file_layer();
 
 // Which file a path names, links followed.
 struct FileIdentity {
-    dev_t device;
-    ino_t inode;
+    std::uint64_t device;  // the device number, or on Windows the volume's serial number
+    std::uint64_t file;    // the inode number, or on Windows the file index
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 

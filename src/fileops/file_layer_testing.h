@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -16,15 +16,45 @@
 
 #include "driver/messages.h"
 
+// What the systems the tests run on have and lack.
+#ifdef _WIN32
+inline constexpr bool ON_WINDOWS = true;
+inline constexpr const char* NULL_DEVICE = "NUL";
+#else
+inline constexpr bool ON_WINDOWS = false;
+inline constexpr const char* NULL_DEVICE = "/dev/null";
+#endif
+
+// Skips the rest of a test where Windows lacks the means it needs (FIFOs,
+// /dev/full, symbolic links for every user, file-size limits), saying so.
+#define SKIP_ON_WINDOWS(missing)                                   \
+    if (ON_WINDOWS) {                                              \
+        GTEST_SKIP() << "Windows has no " << missing;              \
+    }
+
+// Gives the file `existing` the second name `name`: a symbolic link, or on
+// Windows, where making one takes a privilege, a hard link.
+inline void give_second_name(const std::string& existing, const std::string& name)
+{
+    if (ON_WINDOWS) {
+        std::filesystem::create_hard_link(existing, name);
+    } else {
+        std::filesystem::create_symlink(existing, name);
+    }
+}
+
 class ScratchFolder {
 public:
     ScratchFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvan-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a scratch folder");
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path_ = std::filesystem::temp_directory_path() / ("orvan-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(path_)) {
+                return;
+            }
         }
-        path_ = pattern;
+        throw std::runtime_error("cannot make a scratch folder");
     }
     ~ScratchFolder()
     {

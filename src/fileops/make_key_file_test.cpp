@@ -114,6 +114,7 @@ ssize_t refusing_write(int, const void*, std::size_t)
 
 TEST_F(MakeKeyFileTest, ANewKeyFileIsForItsOwnerAloneAReplacedOneKeepsItsBits)
 {
+    SKIP_ON_WINDOWS("permission bits; a new key file takes the access rights its folder passes on");
     const auto bits_of = [](const std::string& path) {
         struct stat info;
         return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 07777u;
@@ -144,7 +145,11 @@ TEST_F(MakeKeyFileTest, AKeyFileThatCannotBeWrittenIsReportedAndLeavesNothing)
     EXPECT_EQ(make("secret", 2000, "key", full), lines({Message::please_wait, Message::key_file_not_written}));
     EXPECT_EQ(read_whole_file(folder / "key"), (Bytes{1, 2, 3}));
     EXPECT_EQ(folder.names(), std::set<std::string>{"key"});
+}
 
+TEST_F(MakeKeyFileTest, AFullDeviceIsReported)
+{
+    SKIP_ON_WINDOWS("/dev/full; the failing writes above stand for a full disk");
     CapturedConsole captured;
     make_key_file("secret", "/dev/full", 2000, captured.console());
     EXPECT_EQ(captured.text(), lines({Message::please_wait, Message::key_file_not_written}));

@@ -49,12 +49,3 @@ BodyOffsets draw_body_offsets(std::int64_t clock_seconds, std::uint32_t key_leng
         pick_offset(generator, std::min<std::uint32_t>(key_length - WHEEL_BLOCK_SIZE, OFFSET_LIMIT));
     return offsets;
 }
-
-std::int64_t local_clock_seconds(std::time_t now)
-{
-    std::tm local{};
-    if (localtime_r(&now, &local) == nullptr) {
-        return now;
-    }
-    return static_cast<std::int64_t>(now) + local.tm_gmtoff;
-}

@@ -6,6 +6,10 @@
 #include <ctime>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 TEST(OffsetGenerator, DrawsBits16To30OfTheNextState)
@@ -120,6 +124,24 @@ TEST(DrawBodyOffsets, UseTheRunOfDrawsAfterTheSeed)
     EXPECT_EQ(same.wheel_offset, wheel);
 }
 
+#ifdef _WIN32
+TEST(LocalClockSeconds, IsTheClockThatWindowsShows)
+{
+    // The seconds count of the local time that GetLocalTime() gives.
+    const auto shown = [] {
+        SYSTEMTIME local;
+        ::GetLocalTime(&local);
+        FILETIME steps;
+        ::SystemTimeToFileTime(&local, &steps);
+        const auto count = (static_cast<std::int64_t>(steps.dwHighDateTime) << 32) | steps.dwLowDateTime;
+        return count / 10'000'000 - 11'644'473'600;
+    };
+    const std::int64_t before = shown();
+    const std::int64_t local = local_clock_seconds(std::time(nullptr));
+    EXPECT_GE(local, before);
+    EXPECT_LE(local, shown());
+}
+#else
 TEST(LocalClockSeconds, AddsTheZoneOffset)
 {
     const char* saved = std::getenv("TZ");
@@ -137,5 +159,6 @@ TEST(LocalClockSeconds, AddsTheZoneOffset)
     }
     tzset();
 }
+#endif
 
 }  // namespace

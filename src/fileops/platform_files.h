@@ -9,8 +9,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "fileops/file_layer.h"
+
+// Whether the system keeps a file of the name `name` (one part, no folder)
+// as a file of that name in its folder: always on POSIX systems; on Windows
+// not for names it would take for a device (CON, PRN, AUX, NUL, COM0-COM9,
+// LPT0-LPT9, CONIN$, CONOUT$, also with an extension, in any case), names that end with a dot
+// or a blank (which it drops), names with < > " | ? * or a control
+// character, or bytes that are not UTF-8.
+bool system_holds_name(std::string_view name);
 
 // Opens an existing file for reading, or for reading and writing; never
 // creates or truncates. -1 when it cannot be opened so, or is a directory.

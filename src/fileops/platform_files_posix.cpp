@@ -212,6 +212,8 @@ int take_guard(const std::string& path)
 
 const FileLayer& system_file_layer() { return system_layer; }
 
+bool system_holds_name(std::string_view) { return true; }
+
 std::optional<FileIdentity> identity_of(const char* path)
 {
     struct stat info;

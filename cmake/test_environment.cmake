@@ -1,0 +1,44 @@
+# How tests run the built programs, natively or under Wine.
+#
+# orvan_program_tests(<test>...) gives tests that run orvan-en and orvan-de
+# from a Python script the programs' paths (ORVAN_EN, ORVAN_DE), the system
+# they were built for (ORVAN_TARGET_SYSTEM) and, in a Windows build, the
+# command that runs a Windows program (ORVAN_RUNNER): the host's Python runs
+# the test and starts each program under Wine, so a failed test fails the run
+# as it does natively. orvan_emulated_tests(<test>...) makes tests wait for
+# the one Wine server of the test run.
+
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "' '" ORVAN_RUNNER_COMMAND)
+    set(ORVAN_RUNNER ${CMAKE_BINARY_DIR}/run-windows-program)
+    file(WRITE ${ORVAN_RUNNER}
+        "#!/bin/sh\n# Runs a Windows program of this build under Wine.\nexec '${ORVAN_RUNNER_COMMAND}' \"$@\"\n")
+    file(CHMOD ${ORVAN_RUNNER} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+        GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+    add_test(NAME wine_server_start
+        COMMAND ${ORVAN_WINE_ENVIRONMENT} ${PROJECT_SOURCE_DIR}/cmake/wine_server.sh start ${ORVAN_WINE})
+    add_test(NAME wine_server_stop
+        COMMAND ${ORVAN_WINE_ENVIRONMENT} ${PROJECT_SOURCE_DIR}/cmake/wine_server.sh stop ${ORVAN_WINE})
+    set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine_server TIMEOUT 300)
+    set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine_server)
+endif()
+
+function(orvan_emulated_tests)
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+        set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED wine_server)
+    endif()
+endfunction()
+
+function(orvan_program_tests)
+    set(environment
+        "ORVAN_EN=$<TARGET_FILE:orvan-en>"
+        "ORVAN_DE=$<TARGET_FILE:orvan-de>"
+        "ORVAN_TARGET_SYSTEM=${CMAKE_SYSTEM_NAME}"
+        "PYTHONDONTWRITEBYTECODE=1")
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+        list(APPEND environment "ORVAN_RUNNER=${ORVAN_RUNNER}")
+    endif()
+    set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT "${environment}")
+    orvan_emulated_tests(${ARGN})
+endfunction()
