@@ -130,7 +130,10 @@ std::optional<std::string> plain_name_from(const std::string& stored_name)
 {
     const std::size_t separator = stored_name.find_last_of(":\\/");
     const std::string name = separator == std::string::npos ? stored_name : stored_name.substr(separator + 1);
-    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) {
+    const bool has_control_byte = std::any_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= 0x1F || static_cast<unsigned char>(c) == 0x7F;
+    });
+    if (name.empty() || name == "." || name == ".." || has_control_byte) {
         return std::nullopt;
     }
     return name;

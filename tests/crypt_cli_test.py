@@ -5,11 +5,14 @@ Usage: ORVAN_EN=program ORVAN_DE=program crypt_cli_test.py [unittest options]
 """
 
 import os
+import pwd
 import re
 import resource
 import signal
 import subprocess
 import tempfile
+import threading
+import time
 import unittest
 
 from orvan_testlib import ON_WINDOWS, command, console_text, windows_lacks
@@ -28,6 +31,7 @@ TEXTS = {
         "crypted_not_written": "Error: The encrypted file could not be written!",
         "plain_not_written": "Error: The plain file could not be written!",
         "crypted_not_opened": "Error: The encrypted file could not be opened!",
+        "plain_not_opened": "Error: The plain file could not be opened!",
         "same_file": "Error: Two of the given files are the same file!",
     },
     "de": {
@@ -45,6 +49,7 @@ TEXTS = {
         "plain_not_written": "Fehler: Die Klardatei konnte nicht geschrieben werden!",
         "crypted_not_opened":
             "Fehler: Die verschluesselte Datei konnte nicht geoeffnet werden!",
+        "plain_not_opened": "Fehler: Die Klardatei konnte nicht geoeffnet werden!",
         "same_file": "Fehler: Zwei der angegebenen Dateien sind dieselbe Datei!",
     },
 }
@@ -91,11 +96,11 @@ class CryptCli(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def run_mode(self, edition, args, cwd=None, preexec=None):
-        """Runs one edition in the folder (or `cwd` inside it); returns the
-        lines after the parameter echo."""
+    def run_mode(self, edition, args, cwd=None, preexec=None, prefix=()):
+        """Runs one edition in the folder (or `cwd` inside it), after the
+        command words of `prefix`; returns the lines after the parameter echo."""
         result = subprocess.run(
-            command(PROGRAMS[edition], *args, "-p", os.path.join(self.dir, "P.PAR")),
+            [*prefix, *command(PROGRAMS[edition], *args, "-p", os.path.join(self.dir, "P.PAR"))],
             cwd=self.path(cwd) if cwd else self.dir,
             stdout=subprocess.PIPE,
             preexec_fn=preexec,
@@ -253,14 +258,123 @@ class CryptCli(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(self.dir)), before)
             self.assertEqual(self.read("BIG.CRY"), crypted)
 
-    @unittest.skipIf(os.geteuid() == 0, "permission bits do not stop root")
-    def test_read_only_crypted_file_is_refused(self):
-        self.write("P.TXT", b"x")
-        self.encrypt("en", "P.TXT", "C.CRY")
-        os.chmod(self.path("C.CRY"), 0o444)
-        self.assertEqual(self.decrypt("en", "C.CRY", "OUT"), self.texts("en", "crypted_not_opened"))
-        self.assertFalse(os.path.exists(self.path("OUT")))
+    def run_with_pipes(self, edition, args, stdin=b""):
+        """Runs one edition with `stdin` through a pipe on standard input and
+        a pipe as descriptor 3; returns the lines after the echo and the
+        bytes that came out of descriptor 3."""
+        read_end, write_end = os.pipe()
+        received = bytearray()
 
+        def collect():
+            with os.fdopen(read_end, "rb") as stream:
+                while chunk := stream.read(65536):
+                    received.extend(chunk)
+
+        collector = threading.Thread(target=collect)
+        collector.start()
+        try:
+            # The shell moves the pipe to descriptor 3.
+            process = subprocess.Popen(
+                ["sh", "-c", 'exec "$@" 3>&%d %d>&-' % (write_end, write_end), "sh",
+                 PROGRAMS[edition]] + args + ["-p", os.path.join(self.dir, "P.PAR")],
+                cwd=self.dir, stdin=subprocess.PIPE, stdout=subprocess.PIPE, pass_fds=(write_end,))
+        finally:
+            os.close(write_end)
+        try:
+            out, _ = process.communicate(stdin, timeout=120)
+        except BrokenPipeError:
+            out = process.stdout.read()
+            process.wait(timeout=120)
+        collector.join(timeout=120)
+        self.assertEqual(process.returncode, 12, out)
+        return out.decode("latin-1").splitlines()[ECHO_LINES:], bytes(received)
+
+    @windows_lacks("/dev/stdin")
+    def test_plain_file_from_standard_input(self):
+        plain = os.urandom(300_000)
+        for edition in ("en", "de"):
+            with self.subTest(edition=edition):
+                lines, _ = self.run_with_pipes(edition, ["-e", "-f", "/dev/stdin", "-c", "C.CRY",
+                                                         "-k", "KEY"], stdin=plain)
+                self.assertEqual(lines, self.texts(edition, "wait", "encrypted"))
+                self.assertEqual(self.decrypt(edition, "C.CRY", "OUT"),
+                                 self.texts(edition, "wait", "decrypted", "ok"))
+                self.assertEqual(self.read("OUT"), plain)
+                # Stored as "/dev/stdin", it lands as "stdin" without -f.
+                os.makedirs(self.path("out"), exist_ok=True)
+                self.assertEqual(self.decrypt(edition, "../C.CRY", key="../KEY", cwd="out"),
+                                 self.texts(edition, "wait", "decrypted", "ok"))
+                self.assertEqual(os.listdir(self.path("out")), ["stdin"])
+                os.remove(self.path("out/stdin"))
+
+    @windows_lacks("/dev/fd/3")
+    def test_crypted_file_into_a_pipe(self):
+        # A crypted file written in place gets its header first, so the plain
+        # file must be a regular file, which is read twice.
+        plain = os.urandom(100_000)
+        self.write("P.TXT", plain)
+        for edition in ("en", "de"):
+            with self.subTest(edition=edition):
+                lines, crypted = self.run_with_pipes(edition, ["-e", "-f", "P.TXT", "-c", "/dev/fd/3",
+                                                               "-k", "KEY"])
+                self.assertEqual(lines, self.texts(edition, "wait", "encrypted"))
+                self.write("C.CRY", crypted)
+                self.assertEqual(self.decrypt(edition, "C.CRY", "OUT"),
+                                 self.texts(edition, "wait", "decrypted", "ok"))
+                self.assertEqual(self.read("OUT"), plain)
+                lines, crypted = self.run_with_pipes(edition, ["-e", "-f", "/dev/stdin", "-c",
+                                                               "/dev/fd/3", "-k", "KEY"], stdin=plain)
+                self.assertEqual(lines, self.texts(edition, "plain_not_opened"))
+                self.assertEqual(crypted, b"")
+
+    def test_plain_file_that_grows_during_the_run(self):
+        # Appended to while it is encrypted: the CRC-32 is taken over the
+        # bytes that were encrypted, so the crypted file decrypts to a prefix
+        # of the file with "CRC ok!". The growth is bounded, so that a slow
+        # build (a sanitizer's) still reaches the end.
+        start = os.urandom(1 << 20)
+        self.write("GROWING", start)
+        process = subprocess.Popen(
+            command(PROGRAMS["en"], "-e", "-f", "GROWING", "-c", "C.CRY", "-k", "KEY", "-p",
+                    os.path.join(self.dir, "P.PAR")), cwd=self.dir, stdout=subprocess.PIPE)
+        with open(self.path("GROWING"), "ab") as growing:
+            appended = 0
+            while process.poll() is None and appended < len(start):
+                growing.write(os.urandom(4096))
+                growing.flush()
+                appended += 4096
+                time.sleep(0.005)
+        process.wait(timeout=120)
+        self.assertEqual(console_text(process.stdout.read()).decode().splitlines()[ECHO_LINES:],
+                         self.texts("en", "wait", "encrypted"))
+        process.stdout.close()
+        self.assertEqual(self.decrypt("en", "C.CRY", "OUT"), self.texts("en", "wait", "decrypted", "ok"))
+        out = self.read("OUT")
+        self.assertGreaterEqual(len(out), len(start))
+        self.assertEqual(out, self.read("GROWING")[:len(out)])
+
+    def test_read_only_crypted_file_of_another_owner_decrypts(self):
+        # Run as a user who may only read the crypted file (mode 0444, owned
+        # by someone else), in a folder of that user's own.
+        plain = os.urandom(3000)
+        self.write("P.TXT", plain)
+        self.encrypt("en", "P.TXT", "C.CRY")
+        crypted = self.read("C.CRY")
+        os.chmod(self.path("C.CRY"), 0o444)
+        os.mkdir(self.path("out"))
+        prefix = []
+        if os.geteuid() == 0 and not ON_WINDOWS:
+            nobody = pwd.getpwnam("nobody")
+            os.chown(self.path("out"), nobody.pw_uid, nobody.pw_gid)
+            os.chmod(self.dir, 0o755)
+            prefix = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        for edition in ("en", "de"):
+            self.assertEqual(self.decrypt(edition, "../C.CRY", "B.TXT", key="../KEY", cwd="out",
+                                          prefix=prefix),
+                             self.texts(edition, "wait", "decrypted", "ok"))
+            self.assertEqual(self.read("out/B.TXT"), plain)
+            self.assertEqual(self.read("C.CRY"), crypted)
+            os.remove(self.path("out/B.TXT"))
 
 if __name__ == "__main__":
     PROGRAMS["en"] = os.path.abspath(os.environ["ORVAN_EN"])

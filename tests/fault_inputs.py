@@ -12,7 +12,7 @@ import time
 import unittest
 
 from fault_support import TEXTS, ScratchTest
-from orvan_testlib import windows_lacks
+from orvan_testlib import ON_WINDOWS, windows_lacks
 
 PLAIN_SIZE = 1000
 PLAIN_NAME = "plain.txt"
@@ -215,6 +215,45 @@ class Inputs(ScratchTest):
                 for name, content in contents.items():
                     self.assertEqual(self.read(name), content, name)
 
+    def test_parameter_file_is_never_an_output(self):
+        # It holds the authentication, so no mode may write over it: named
+        # as the output, through a link, or as the name stored in a crypted
+        # file. A parameter file that is a device loses nothing, so the null
+        # device may be the parameter file and the plain file at once.
+        parameters = b"-a fault tests\n-l 2000\n"
+        self.write("office.par", parameters)
+        os.symlink("office.par", self.path("par link"))
+        os.mkdir(self.path("sub"))
+        self.write("sub/office.par", b"plain bytes")
+        self.encrypt("sub/office.par", "names par")
+        inputs = self.entries()
+        contents = {name: self.read(name) for name in inputs if os.path.isfile(self.path(name))}
+        cases = [
+            ["-m", "-k", "office.par"],
+            ["-m", "-k", "par link"],
+            ["-m", "-k", self.path("office.par")],
+            ["-e", "-f", PLAIN_NAME, "-c", "office.par", "-k", "key"],
+            ["-e", "-f", PLAIN_NAME, "-c", "par link", "-k", "key"],
+            ["-d", "-c", "crypted", "-k", "key", "-f", "office.par"],
+            ["-d", "-c", "names par", "-k", "key"],
+        ]
+        for edition in ("en", "de"):
+            for arguments in cases:
+                with self.subTest(edition=edition, arguments=arguments):
+                    run = self.run_program(edition, *arguments, parameters="office.par")
+                    self.assert_outcome(run, arguments[0], {"same_file"})
+                    self.assertEqual(self.entries(), inputs)
+                    for name, content in contents.items():
+                        self.assertEqual(self.read(name), content, name)
+            null_device = "NUL" if ON_WINDOWS else "/dev/null"
+            run = self.run_program(edition, "-d", "-c", "crypted", "-k", "key", "-f", null_device,
+                                   parameters=null_device)
+            self.assert_outcome(run, "-d", {"crc_ok"})
+        # With another parameter file, the same name is an output like any other.
+        run = self.run_program("en", "-m", "-a", "other", "-k", "office.par")
+        self.assert_outcome(run, "-m", {"key_file_created"})
+        self.assertEqual(os.path.getsize(self.path("office.par")), 2000)
+
     def test_missing_folder(self):
         cases = [
             (["-m", "-a", "secret", "-k", "missing/key", "-l", "2000"], "key_file_not_opened"),
@@ -280,9 +319,11 @@ class FifoPeer:
 class Fifos(ScratchTest):
     """A FIFO in the place of each file, with a peer at its other end. An
     output that is a FIFO is written in place and receives the whole content;
-    a key file that is one cannot be read by position (a read error); a plain
-    file of -e or a crypted file of -d that is one is refused as a file that
-    cannot be opened; a parameter file that is one is read like any other."""
+    a key file that is one cannot be read by position (a read error); a
+    crypted file of -d that is one is refused as a file that cannot be
+    opened; a plain file of -e that is one is encrypted, unless the crypted
+    file is written in place; a parameter file that is one is read like any
+    other."""
 
     def setUp(self):
         super().setUp()
@@ -328,8 +369,8 @@ class Fifos(ScratchTest):
             # (what the peer writes, arguments, the outcomes allowed)
             (self.read("key"), ["-e", "-f", "plain", "-c", "out", "-k", "fifo"], {"key_file_not_read"}),
             (self.read("key"), ["-d", "-c", "crypted", "-k", "fifo", "-f", "out"], {"key_file_not_read"}),
-            # Shorter than the header window, too: the program must not wait
-            # for more bytes from a FIFO it holds open for writing itself.
+            # Shorter than the header window, too: a FIFO is refused as soon
+            # as it is open, whatever it would deliver.
             (self.crypted, ["-d", "-c", "fifo", "-k", "key", "-f", "out"], {"crypted_file_not_opened"}),
             (self.read("crypted empty"), ["-d", "-c", "fifo", "-k", "key", "-f", "out"],
              {"crypted_file_not_opened"}),
@@ -342,13 +383,32 @@ class Fifos(ScratchTest):
                 self.assertFalse(os.path.exists(self.path("out")))
 
     def test_fifo_as_plain_file_of_encryption(self):
-        # The plain file is read twice (by name for its CRC-32, then for the
-        # body), which only a regular file survives: a FIFO is refused, never
-        # encrypted to a crypted file that misses its bytes.
+        # The plain file is read once when the crypted file is a regular
+        # file: a FIFO encrypts, and the crypted file decrypts to its bytes.
         peer = FifoPeer(self.path("fifo"), data=self.plain)
         run = self.run_with_peer(peer, "-e", "-f", "fifo", "-c", "out", "-k", "key")
+        self.assert_outcome(run, "-e", {"file_encrypted"})
+        run = self.run_program("en", "-d", "-c", "out", "-k", "key", "-f", "back")
+        self.assert_outcome(run, "-d", {"crc_ok"})
+        self.assertEqual(self.read("back"), self.plain)
+
+        # A crypted file written in place needs the CRC-32 before the body,
+        # which a FIFO cannot give: refused, and nothing reaches the output.
+        os.mkfifo(self.path("output fifo"))
+        output = FifoPeer(self.path("output fifo"))
+        peer = FifoPeer(self.path("fifo"), data=self.plain)
+        try:
+            run = self.run_with_peer(peer, "-e", "-f", "fifo", "-c", "output fifo", "-k", "key")
+        finally:
+            output.stop()
         self.assert_outcome(run, "-e", {"plain_file_not_opened"})
-        self.assertFalse(os.path.exists(self.path("out")))
+        self.assertEqual(bytes(output.received), b"")
+        peer = FifoPeer(self.path("fifo"), data=self.plain)
+        run = self.run_with_peer(peer, "-e", "-f", "fifo", "-c", "/dev/null", "-k", "key")
+        self.assert_outcome(run, "-e", {"plain_file_not_opened"})
+        # A regular plain file is read twice then, and encrypts.
+        run = self.run_program("en", "-e", "-f", "plain", "-c", "/dev/null", "-k", "key")
+        self.assert_outcome(run, "-e", {"file_encrypted"})
 
     def test_fifo_as_parameter_file(self):
         peer = FifoPeer(self.path("fifo"), data=b"-m\n-a secret\n-k made\n")

@@ -3,12 +3,14 @@ its warnings, and every way the key file can fail to come about."""
 
 import os
 import resource
+import select
 import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
-from orvan_testlib import command, console_text, edition, windows_lacks
+from orvan_testlib import ON_WINDOWS, command, console_text, edition, windows_lacks
 
 TEXTS = {
     "en": {
@@ -159,6 +161,35 @@ class MakeKeyFile(unittest.TestCase):
             with self.subTest(language=language, target="/dev/null"):
                 self.assertEqual(self.make(language, "secret", "/dev/null", 2000),
                                  [text["wait"], text["created"]])
+
+    def test_lines_reach_a_pipe_while_the_run_goes_on(self):
+        # A key file of nearly 4 GiB, written to the null device, takes
+        # seconds to make: the echo and "Please wait" must be in the pipe
+        # long before.
+        null_device = "NUL" if ON_WINDOWS else "/dev/null"
+        for language, text in TEXTS.items():
+            with self.subTest(language=language):
+                process = subprocess.Popen(
+                    command(edition(language), "-m", "-p", "params", "-k", null_device, "-a", "secret",
+                            "-l", "4294967295"),
+                    cwd=self.path, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+                try:
+                    received = b""
+                    deadline = time.monotonic() + 20
+                    while received.count(b"\n") <= ECHO_LINES and time.monotonic() < deadline:
+                        ready, _, _ = select.select([process.stdout], [], [], 0.1)
+                        if ready:
+                            chunk = os.read(process.stdout.fileno(), 4096)
+                            if not chunk:
+                                break
+                            received += chunk
+                    self.assertIsNone(process.poll(), "the run ended before its lines were read")
+                    lines = console_text(received).decode("latin-1").split("\n")
+                    self.assertEqual(lines[ECHO_LINES:], [text["wait"], ""])
+                finally:
+                    process.kill()
+                    process.wait()
+                    process.stdout.close()
 
     @windows_lacks("symbolic links for every user")
     def test_a_linked_key_file_is_replaced_and_the_link_stays(self):

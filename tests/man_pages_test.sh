@@ -64,6 +64,18 @@ for page in "$@"; do
     section() {
         printf '%s\n' "$text" | awk -v h="$1" '/^[^ ]/ { on = ($0 == h); next } on'
     }
+    # The synopsis fits an 80-column terminal and breaks its lines only
+    # between a switch with its value and the next.
+    synopsis=$(env LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null |
+               awk '/^[^ ]/ { on = (++heading == 3); next } on && NF')
+    while IFS= read -r line; do
+        width=$(LC_ALL=C.UTF-8 && echo "${#line}")
+        ((width <= 80)) || fail "$page: synopsis line wider than 80 columns: $line"
+        [[ $line =~ ^\ {7}[^\ ] || $line =~ ^\ +[-[] ]] || fail "$page: synopsis line breaks inside a switch: $line"
+        [[ $line != *- && ! $line =~ \ \[?-[a-z]$ ]] || fail "$page: synopsis line parts a value: $line"
+    done <<<"$synopsis"
+    [[ -n $synopsis ]] || fail "$page: no synopsis at 80 columns"
+
     items=$(section "$options")
     for switch in e d m k p c f l a; do
         grep -qE "^       -$switch( |\$)" <<<"$items" || fail "$page: $options has no item for -$switch"

@@ -15,20 +15,21 @@
 
 namespace {
 
-void start_working_mode(RunParameters& parameters, const Console& console, const FileLayer& files)
+void start_working_mode(RunParameters& parameters, const std::optional<FileIdentity>& parameter_file,
+                        const Console& console, const FileLayer& files)
 {
     switch (parameters.mode) {
     case MODE_ENCRYPT:
         encrypt_file(parameters.plain_file.data(), parameters.crypted_file.data(), parameters.key_file.data(),
-                     console, files);
+                     console, files, parameter_file);
         break;
     case MODE_DECRYPT:
         decrypt_file(parameters.crypted_file.data(), parameters.key_file.data(), parameters.plain_file, console,
-                     files);
+                     files, parameter_file);
         break;
     case MODE_MAKE_KEY_FILE:
         make_key_file(parameters.authentication.data(), parameters.key_file.data(), parameters.requested_length,
-                      console, files);
+                      console, files, parameter_file);
         break;
     default:
         break;
@@ -56,11 +57,18 @@ int run_driver(std::span<char* const> args, const Console& console, const FileLa
         return STATUS_USAGE_OR_REFUSED;
     }
 
+    // No working mode may write over a parameter file that is a regular file:
+    // it may hold the authentication. One that is a device or a FIFO (say
+    // /dev/null, with every parameter on the command line) loses nothing.
+    std::optional<FileIdentity> parameter_file_identity;
     {
         std::optional<InputFile> parameter_file = InputFile::open(files, parameters.parameter_file.data());
         if (!parameter_file) {
             say(console, Message::parameter_file_not_opened);
             return STATUS_NO_PARAMETER_FILE;
+        }
+        if (parameter_file->regular_size()) {
+            parameter_file_identity = parameter_file->identity();
         }
         read_parameter_file(*parameter_file, parameters, overlong);
     }
@@ -75,6 +83,6 @@ int run_driver(std::span<char* const> args, const Console& console, const FileLa
         return STATUS_USAGE_OR_REFUSED;
     }
     echo_parameters(parameters, console);
-    start_working_mode(parameters, console, files);
+    start_working_mode(parameters, parameter_file_identity, console, files);
     return parameters.status;
 }

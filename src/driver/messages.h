@@ -81,8 +81,8 @@ struct Console {
 };
 
 // Formats the text of `id` with the given values and writes it with one
-// line feed to the console. The values must match the text's placeholders:
-// %s a C string, %d an int, %lu an unsigned long.
+// line feed to the console, flushed at once. The values must match the
+// text's placeholders: %s a C string, %d an int, %lu an unsigned long.
 void say_formatted(const Console& console, Message id, ...);
 
 template <class... Args>

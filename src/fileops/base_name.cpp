@@ -1,5 +1,7 @@
 #include "fileops/base_name.h"
 
+#include <algorithm>
+
 #include "fileops/platform_files.h"
 
 std::string_view base_name(std::string_view path)
@@ -16,7 +18,10 @@ std::string_view last_name_part(std::string_view stored_name)
 
 bool usable_plain_name(std::string_view name)
 {
+    const auto is_control = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    };
     return !name.empty() && name != "." && name != ".." &&
-           name.find('\0') == std::string_view::npos &&
-           system_holds_name(name);
+           std::none_of(name.begin(), name.end(), is_control) && system_holds_name(name);
 }

@@ -15,7 +15,9 @@ std::string_view last_name_part(std::string_view stored_name);
 
 // Whether decryption may create a plain file in the current folder under
 // `name`, a last_name_part: not when it is empty, "." or "..", which name no
-// file of the folder, nor when it holds a zero byte, which no file name can,
-// nor when the system would not keep it as the name of a file of the folder
+// file of the folder, nor when it holds a control byte (0x00 to 0x1F, 0x7F):
+// no name a DOS or Windows system stored holds one, so it comes from a wrong
+// key file, and a zero byte can be in no file name at all; nor when the
+// system would not keep it as the name of a file of the folder
 // (system_holds_name: on Windows a device name, for one).
 bool usable_plain_name(std::string_view name);

@@ -55,12 +55,29 @@ TEST(LastNamePart, AlsoCutsAtSlashes)
 
 TEST(UsablePlainName, RefusesNamesThatNameNoFileOfTheFolder)
 {
-    EXPECT_TRUE(usable_plain_name("X.TXT"));
-    EXPECT_TRUE(usable_plain_name("..X"));
-    EXPECT_FALSE(usable_plain_name(""));
-    EXPECT_FALSE(usable_plain_name("."));
-    EXPECT_FALSE(usable_plain_name(".."));
-    EXPECT_FALSE(usable_plain_name(std::string("AB\0CD", 5)));
+    struct Case {
+        std::string name;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"X.TXT", true},
+        {"..X", true},
+        {"A B~", true},  // blank and 0x7E are printable
+        {"", false},
+        {".", false},
+        {"..", false},
+        {std::string("AB\0CD", 5), false},
+        {"\x01X", false},
+        {"X\x1F", false},
+        {"A\nB", false},
+        {"A\rB", false},
+        {"A\tB", false},
+        {"\x1B[2J", false},
+        {"DEL\x7F", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(usable_plain_name(c.name), c.usable) << testing::PrintToString(c.name);
+    }
 }
 
 // Names that Windows would take for a device or change, and bytes that are

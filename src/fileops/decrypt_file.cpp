@@ -27,14 +27,14 @@ void take_stored_name(const CryptedHeader& header, PlainPath& plain_path)
 }  // namespace
 
 void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& plain_path,
-                  const Console& console, const FileLayer& files)
+                  const Console& console, const FileLayer& files,
+                  const std::optional<FileIdentity>& parameter_file)
 {
     const CipherWipedOnExit cipher_wiped;
-    // Opened for writing as well, although it is only read, so that a
-    // crypted file the user may not change is refused. It must be a regular
-    // file: the body is read from a position, and a FIFO opened for writing
-    // too would wait for ever on the writer that is this program.
-    auto crypted = InputFile::open(files, crypted_path, InputFile::Access::read_write);
+    // Only read, so a crypted file on a read-only medium, of mode 0444 or of
+    // another owner decrypts as well. It must be a regular file: the body is
+    // read from a position.
+    auto crypted = InputFile::open(files, crypted_path);
     if (!crypted || !crypted->regular_size()) {
         say(console, Message::crypted_file_not_opened);
         return;
@@ -82,10 +82,10 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
         say(console, Message::plain_file_not_opened);
         return;
     }
-    // Writing the plain file over the crypted file or the key file would
-    // destroy what it is restored from.
+    // Writing the plain file over the crypted file, the key file or the
+    // parameter file would destroy what the run is made from.
     const auto target = identity_of(plain_path.data());
-    if (target && (*target == crypted->identity() || *target == key->identity())) {
+    if (target && (*target == crypted->identity() || *target == key->identity() || target == parameter_file)) {
         say(console, Message::same_file);
         return;
     }
@@ -112,7 +112,7 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
             say(console, Message::crypted_file_not_read);
             return;
         }
-        const StreamOutcome body = combine_stream(*crypted, *plain, crc_while_writing);
+        const StreamOutcome body = combine_stream(*crypted, *plain, nullptr, crc_while_writing);
         if (body == StreamOutcome::read_failed) {
             say(console, Message::crypted_file_not_read);
             return;

@@ -2,6 +2,8 @@
 // the exit status.
 #pragma once
 
+#include <optional>
+
 #include "driver/messages.h"
 #include "fileops/file_layer.h"
 #include "fileops/plain_path.h"
@@ -9,12 +11,13 @@
 // Restores the plain file from the crypted file and checks its CRC-32. An
 // empty `plain_path` is filled with the name stored in the crypted file (its
 // last part only, so the file lands in the current folder); a last part that
-// is empty, ".", ".." or holds a zero byte is refused as a plain file that
-// cannot be opened. The crypted file is opened for writing, so one the user
-// may not change is refused, but never changed; one that is not a regular
-// file is refused as one that cannot be opened. A plain path naming the
-// crypted or the key file is refused; on any failure the plain path keeps
-// what it held. A crypted file shorter than its header ends with "CRC wrong".
-// The cipher state is wiped on every way out.
+// usable_plain_name refuses is refused as a plain file that cannot be opened.
+// The crypted file is only read, so one the user may not change decrypts too;
+// one that is not a regular file is refused as one that cannot be opened. A
+// plain path naming the crypted file, the key file or `parameter_file` (the
+// run's parameter file, when it is a regular file) is refused; on any failure
+// the plain path keeps what it held. A crypted file shorter than its header
+// ends with "CRC wrong". The cipher state is wiped on every way out.
 void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& plain_path,
-                  const Console& console, const FileLayer& files = system_file_layer());
+                  const Console& console, const FileLayer& files = system_file_layer(),
+                  const std::optional<FileIdentity>& parameter_file = std::nullopt);

@@ -171,7 +171,9 @@ TEST(DecryptFile, StoredNamesThatNameNoFileOfTheFolderAreRefused)
     const Bytes key = random_bytes(3000, 11);
     const std::string with_zero("AB\0CD", 5);
     for (const std::string& stored : {std::string(""), std::string("DATA/"), std::string("."),
-                                      std::string(".."), std::string("x\\.."), with_zero}) {
+                                      std::string(".."), std::string("x\\.."), with_zero,
+                                      std::string("LOG\nX"), std::string("DATA/\x1B[2JX"),
+                                      std::string("X\x7F"), std::string("\x01")}) {
         WorkFolder folder;
         std::filesystem::create_directory("DATA");
         write_bytes("KEY", key);
@@ -241,9 +243,9 @@ TEST(DecryptFile, MissingFilesAreReported)
     EXPECT_STREQ(target.data(), "");
 }
 
-// A crypted file the program may only read must be refused, and the
-// crypted file is never written, on any path.
-TEST(DecryptFile, OpensTheCryptedFileForWritingButNeverWritesIt)
+// A crypted file the program may only read decrypts, and the crypted file
+// is never written.
+TEST(DecryptFile, OnlyReadsTheCryptedFile)
 {
     WorkFolder folder;
     const Bytes key = random_bytes(3000, 14);
@@ -255,12 +257,7 @@ TEST(DecryptFile, OpensTheCryptedFileForWritingButNeverWritesIt)
     faults().path = "C";
     faults().refuse_writing_path = true;
     PlainPath target{};
-    EXPECT_EQ(decrypt("C", target, read_only), english_lines({Message::crypted_file_not_opened}));
-    EXPECT_FALSE(file_exists("X"));
-
-    const FileLayer& counting = faulty_file_layer();
-    faults().path = "C";
-    EXPECT_EQ(decrypt("C", target, counting), ok_lines);
+    EXPECT_EQ(decrypt("C", target, read_only), ok_lines);
     EXPECT_EQ(read_bytes("X"), plain);
     EXPECT_EQ(faults().writes_to_path, 0);
 }

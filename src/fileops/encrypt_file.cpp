@@ -21,10 +21,26 @@ bool names_file(const char* path, const std::optional<FileIdentity>& file)
     return identity && file && *identity == *file;
 }
 
+// The header for the plain file's CRC-32 `plain_crc`, encrypted with the
+// header key material; nothing when the key file cannot be read.
+std::optional<std::span<const std::uint8_t>> encrypted_header(InputFile& key, const BodyOffsets& offsets,
+                                                              std::string_view name, std::uint32_t plain_crc,
+                                                              HeaderBytes& bytes)
+{
+    const CryptedHeader header = make_header(offsets.mix_offset, offsets.wheel_offset, name, plain_crc);
+    const std::span<std::uint8_t> header_span(bytes.data(), encode_header(header, bytes));
+    if (!load_key_material(key, 0, 0)) {
+        return std::nullopt;
+    }
+    combine_with_keystream(header_span);
+    return header_span;
+}
+
 }  // namespace
 
 void encrypt_file(const char* plain_path, const char* crypted_path, const char* key_path,
-                  const Console& console, const FileLayer& files)
+                  const Console& console, const FileLayer& files,
+                  const std::optional<FileIdentity>& parameter_file)
 {
     const CipherWipedOnExit cipher_wiped;
     const std::string_view name = base_name(plain_path);
@@ -33,18 +49,15 @@ void encrypt_file(const char* plain_path, const char* crypted_path, const char* 
         return;
     }
 
-    // The plain file is read twice, for its CRC-32 by name and for the body;
-    // only a regular file gives the same bytes both times (a FIFO would give
-    // its bytes to the first read alone, or wait for a second writer).
     auto plain = InputFile::open(files, plain_path);
-    if (!plain || !plain->regular_size()) {
+    if (!plain) {
         say(console, Message::plain_file_not_opened);
         return;
     }
-    // Writing the crypted file over the plain file or the key file would
-    // destroy what it is made from.
+    // Writing the crypted file over the plain file, the key file or the
+    // parameter file would destroy what the run is made from.
     if (names_file(crypted_path, plain->identity()) ||
-        names_file(crypted_path, identity_of(key_path))) {
+        names_file(crypted_path, identity_of(key_path)) || names_file(crypted_path, parameter_file)) {
         say(console, Message::same_file);
         return;
     }
@@ -54,6 +67,17 @@ void encrypt_file(const char* plain_path, const char* crypted_path, const char* 
     auto crypted = OutputFile::create(files, crypted_path);
     if (!crypted) {
         say(console, Message::crypted_file_not_opened);
+        return;
+    }
+    // A crypted file written in place (a pipe, a device) cannot go back to
+    // its start, so its header, CRC-32 included, must come before the body:
+    // the plain file is read twice then, by name for the CRC-32 and for the
+    // body, which only a regular file survives (a FIFO gives its bytes to
+    // the first read alone). Any other crypted file gets its header last,
+    // and the plain file is read once.
+    const bool header_first = crypted->written_in_place();
+    if (header_first && !plain->regular_size()) {
+        say(console, Message::plain_file_not_opened);
         return;
     }
     auto key = InputFile::open(files, key_path);
@@ -73,29 +97,46 @@ void encrypt_file(const char* plain_path, const char* crypted_path, const char* 
     say(console, Message::please_wait);
 
     const BodyOffsets offsets = draw_body_offsets(local_clock_seconds(std::time(nullptr)), *key_length);
-    const CryptedHeader header = make_header(offsets.mix_offset, offsets.wheel_offset, name,
-                                             file_crc32(plain_path, console, files));
     HeaderBytes header_bytes{};
-    const std::span<std::uint8_t> header_span(header_bytes.data(), encode_header(header, header_bytes));
-
-    if (!load_key_material(*key, 0, 0)) {
-        say(console, Message::key_file_not_read);
-        return;
+    // The header and the body have key material and keystreams of their
+    // own, so either can be encrypted first.
+    std::uint32_t plain_crc = CRC32_START;
+    bool header_written = false;
+    if (header_first) {
+        const auto header = encrypted_header(*key, offsets, name, file_crc32(plain_path, console, files),
+                                             header_bytes);
+        if (!header) {
+            say(console, Message::key_file_not_read);
+            return;
+        }
+        header_written = crypted->write(*header);
+    } else {
+        // Room for the header, which is written over it once the body's
+        // CRC-32 is known.
+        header_written = crypted->write(std::span(header_bytes.data(), HEADER_FIXED_LENGTH + name.size()));
     }
-    combine_with_keystream(header_span);
-    const bool header_written = crypted->write(header_span);
 
     if (!load_key_material(*key, offsets.mix_offset, offsets.wheel_offset)) {
         say(console, Message::key_file_not_read);
         return;
     }
-    const StreamOutcome body =
-        header_written ? combine_stream(*plain, *crypted) : StreamOutcome::write_failed;
+    const StreamOutcome body = header_written
+                                   ? combine_stream(*plain, *crypted, header_first ? nullptr : &plain_crc)
+                                   : StreamOutcome::write_failed;
     if (body == StreamOutcome::read_failed) {
         say(console, Message::plain_file_not_read);
         return;
     }
-    if (body == StreamOutcome::write_failed || !crypted->commit()) {
+    bool complete = body == StreamOutcome::complete;
+    if (complete && !header_first) {
+        const auto header = encrypted_header(*key, offsets, name, ~plain_crc, header_bytes);
+        if (!header) {
+            say(console, Message::key_file_not_read);
+            return;
+        }
+        complete = crypted->overwrite_start(*header);
+    }
+    if (!complete || !crypted->commit()) {
         say(console, Message::crypted_file_not_written);
         return;
     }

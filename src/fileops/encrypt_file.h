@@ -2,14 +2,22 @@
 // the exit status.
 #pragma once
 
+#include <optional>
+
 #include "driver/messages.h"
 #include "fileops/file_layer.h"
 
 // Turns the plain file into a crypted file with key material from the key
-// file. On any failure the crypted path keeps what it held before: a stored
-// name over 255 characters, a plain file that is not a regular file (refused
-// as one that cannot be opened), a crypted path naming the plain or the key file,
-// a key file under 1376 bytes, and any read, write or close failure each end
-// the run with one error line. The cipher state is wiped on every way out.
+// file. The plain file is read once, so a pipe or a FIFO will do, unless the
+// crypted file is written in place (a pipe, a device): its header comes
+// first then, and the plain file must be a regular file, read twice. On any
+// failure the crypted path keeps what it held before: a stored name over 255
+// characters, a plain file that cannot be read twice when it must be
+// (refused as one that cannot be opened), a crypted path naming the plain
+// file, the key file or `parameter_file` (the run's parameter file, when it
+// is a regular file), a key file under 1376 bytes, and any read, write or
+// close failure each end the run with one error line. The cipher state is
+// wiped on every way out.
 void encrypt_file(const char* plain_path, const char* crypted_path, const char* key_path,
-                  const Console& console, const FileLayer& files = system_file_layer());
+                  const Console& console, const FileLayer& files = system_file_layer(),
+                  const std::optional<FileIdentity>& parameter_file = std::nullopt);

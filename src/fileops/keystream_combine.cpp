@@ -10,7 +10,8 @@ void combine_with_keystream(std::span<std::uint8_t> bytes)
     cipher_xor_bytes(bytes);
 }
 
-StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* output_crc)
+StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* input_crc,
+                             std::uint32_t* output_crc)
 {
     std::array<std::uint8_t, 1 << 16> buffer;
     if (to.failed()) {
@@ -19,6 +20,9 @@ StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* out
     for (;;) {
         const std::size_t got = from.read(buffer);
         const std::span<std::uint8_t> bytes(buffer.data(), got);
+        if (input_crc != nullptr) {
+            *input_crc = crc32_update(*input_crc, bytes);
+        }
         combine_with_keystream(bytes);
         if (output_crc != nullptr) {
             *output_crc = crc32_update(*output_crc, bytes);

@@ -15,5 +15,7 @@ enum class StreamOutcome { complete, read_failed, write_failed };
 // Reads `from` from where it stands to its end, combines every byte with the
 // next keystream byte and appends it to `to`. Stops at the first failed read
 // or write; a write that failed before the call counts as a failed write.
-// With `output_crc`, carries that CRC-32 register over the bytes written.
-StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* output_crc = nullptr);
+// With `input_crc`, carries that CRC-32 register over the bytes read; with
+// `output_crc`, over the bytes written.
+StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* input_crc = nullptr,
+                             std::uint32_t* output_crc = nullptr);

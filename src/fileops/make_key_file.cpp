@@ -13,7 +13,8 @@
 #include "fileops/expand_authentication.h"
 
 void make_key_file(const char* authentication, const char* key_path, std::uint32_t length,
-                   const Console& console, const FileLayer& files)
+                   const Console& console, const FileLayer& files,
+                   const std::optional<FileIdentity>& parameter_file)
 {
     const CipherWipedOnExit cipher_wiped;
     if (authentication[0] == '\0') {
@@ -25,6 +26,12 @@ void make_key_file(const char* authentication, const char* key_path, std::uint32
         say(console, Message::length_warning_2);
         say(console, Message::length_warning_3);
         length = KEY_FILE_MIN_LENGTH;
+    }
+    // The parameter file holds the authentication the key file is made from.
+    const auto target = identity_of(key_path);
+    if (target && target == parameter_file) {
+        say(console, Message::same_file);
+        return;
     }
     // Key material: a new key file is readable by its owner alone.
     std::optional<OutputFile> key_file = OutputFile::create(files, key_path, NewFileMode::private_key);

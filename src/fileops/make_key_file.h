@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "driver/messages.h"
 #include "fileops/file_layer.h"
@@ -13,8 +14,11 @@ inline constexpr std::uint32_t KEY_FILE_MIN_LENGTH = 2000;
 
 // Writes a key file of `length` bytes (raised to 2000 with a warning) that is
 // a function of the authentication text alone. An empty authentication
-// touches no file; a failed write leaves the key path as it was. A new key
-// file gets 0600 less the umask; a replaced one keeps its permission bits.
-// The key material and the cipher state are wiped on every way out.
+// touches no file; a key path naming `parameter_file` (the run's parameter
+// file, when it is a regular file) is refused; a failed write leaves the key
+// path as it was. A new key file gets 0600 less the umask; a replaced one
+// keeps its permission bits. The key material and the cipher state are wiped
+// on every way out.
 void make_key_file(const char* authentication, const char* key_path, std::uint32_t length,
-                   const Console& console, const FileLayer& files = system_file_layer());
+                   const Console& console, const FileLayer& files = system_file_layer(),
+                   const std::optional<FileIdentity>& parameter_file = std::nullopt);

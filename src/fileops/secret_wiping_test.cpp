@@ -43,15 +43,16 @@ PlainPath empty_plain_path()
 std::vector<ModeRun> mode_runs()
 {
     return {
+        // Encryption loads the body's key material first, the header's last.
         {"encrypted", [](const Console& c) { encrypt_file("P", "OUT", "KEY", c); }, "File encrypted!",
-         {0, std::nullopt}},
+         {std::nullopt, 0}},
         {"encrypt_write_fails",
          [](const Console& c) {
              const FileLayer& files = faulty_file_layer();
              faults().fail_write = true;
              encrypt_file("P", "OUT", "KEY", c, files);
          },
-         "Error: The encrypted file could not be written!", {0, std::nullopt}},
+         "Error: The encrypted file could not be written!", {std::nullopt, 0}},
         {"encrypt_key_missing", [](const Console& c) { encrypt_file("P", "OUT", "NO_KEY", c); },
          "Error: The key file could not be opened!", {}},
         {"decrypted",

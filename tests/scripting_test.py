@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""The README's section on scripting, run as it stands: the shell function
+that tells a successful run from a failed one, and the command lines it
+shows for pipes and for authentications in another character set."""
+
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from orvan_testlib import edition, windows_lacks
+
+README = pathlib.Path(__file__).resolve().parent.parent / "README.md"
+
+SHELLS = [shell for shell in ("sh", "bash") if shutil.which(shell)]
+
+
+def readme_function():
+    """The orvan_ok function as the README gives it, unindented."""
+    text = README.read_text(encoding="utf-8")
+    found = re.search(r"^    orvan_ok\(\) \{\n.*?^    \}\n", text, re.MULTILINE | re.DOTALL)
+    if not found:
+        raise AssertionError("README.md gives no orvan_ok function")
+    return "\n".join(line[4:] for line in found.group(0).splitlines()) + "\n"
+
+
+@windows_lacks("POSIX shell to run the README's function in")
+class Scripting(unittest.TestCase):
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory(prefix="orvan-script-")
+        self.addCleanup(folder.cleanup)
+        self.dir = folder.name
+        self.write("office.par", b"-a the office secret\n-l 3000\n-k office.key\n")
+        self.write("empty.par", b"")
+        self.write("letter.txt", b"Dear Anna,\n" * 100)
+        self.function = readme_function()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as stream:
+            stream.write(data)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as stream:
+            return stream.read()
+
+    def shell(self, script, *arguments, shell="sh", stdin=None):
+        """Runs `script` after the README's function, with ORVAN_EN and
+        ORVAN_DE set; returns (status, stdout bytes)."""
+        environment = dict(os.environ, ORVAN_EN=edition("en"), ORVAN_DE=edition("de"))
+        done = subprocess.run([shell, "-c", self.function + script, shell, *arguments],
+                              cwd=self.dir, env=environment, input=stdin,
+                              capture_output=True, timeout=60, check=False)
+        self.assertEqual(done.stderr, b"")
+        return done.returncode, done.stdout
+
+    def orvan_ok(self, language, *arguments, shell="sh"):
+        status, out = self.shell('orvan_ok "$@"', edition(language), *arguments, shell=shell)
+        direct = subprocess.run([edition(language), *arguments], cwd=self.dir,
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
+                                check=False)
+        # The function shows the program's lines as they were.
+        self.assertEqual(out, direct.stdout)
+        return status
+
+    def test_the_function_tells_success_from_failure(self):
+        for shell in SHELLS:
+            for language in ("en", "de"):
+                with self.subTest(shell=shell, language=language):
+                    cases = [
+                        (0, ["-m", "-p", "office.par"]),
+                        (0, ["-e", "-p", "office.par", "-f", "letter.txt", "-c", "letter.crypt"]),
+                        (0, ["-d", "-p", "office.par", "-c", "letter.crypt", "-f", "back.txt"]),
+                        (0, ["-d", "-p", "office.par", "-c", "letter.crypt", "-f", "/dev/null"]),
+                        # The working mode failed: status 12, an error line or "CRC wrong!".
+                        (1, ["-m", "-p", "empty.par", "-k", "other.key"]),
+                        (1, ["-e", "-p", "office.par", "-f", "missing.txt", "-c", "x.crypt"]),
+                        (1, ["-d", "-p", "office.par", "-c", "letter.txt", "-f", "x.txt"]),
+                        # The command line or the parameter file was wrong.
+                        (1, ["-d", "-p", "missing.par", "-c", "letter.crypt", "-f", "y.txt"]),
+                        (1, ["-x", "-e", "-p", "office.par", "-f", "letter.txt", "-c", "z.crypt"]),
+                    ]
+                    for expected, arguments in cases:
+                        self.assertEqual(self.orvan_ok(language, *arguments, shell=shell), expected,
+                                         arguments)
+                    self.assertEqual(self.read("back.txt"), self.read("letter.txt"))
+
+    def test_a_crypted_file_checked_into_dev_null(self):
+        self.assertEqual(self.orvan_ok("en", "-m", "-p", "office.par"), 0)
+        self.assertEqual(self.orvan_ok("en", "-e", "-p", "office.par", "-f", "letter.txt",
+                                       "-c", "letter.crypt"), 0)
+        before = sorted(os.listdir(self.dir))
+        self.assertEqual(self.orvan_ok("en", "-d", "-p", "office.par", "-c", "letter.crypt",
+                                       "-f", "/dev/null"), 0)
+        self.assertEqual(sorted(os.listdir(self.dir)), before)
+        # A changed body shows.
+        crypted = bytearray(self.read("letter.crypt"))
+        crypted[-1] ^= 1
+        self.write("letter.crypt", bytes(crypted))
+        self.assertEqual(self.orvan_ok("en", "-d", "-p", "office.par", "-c", "letter.crypt",
+                                       "-f", "/dev/null"), 1)
+
+    def test_the_pipelines(self):
+        # The README's two command lines, with `cat` in place of the pager
+        # and a folder's worth of text in place of tar.
+        status, _ = self.shell('"$ORVAN_EN" -m -p office.par')
+        self.assertEqual(status, 12)
+        letters = self.read("letter.txt") * 50
+        status, out = self.shell('"$ORVAN_EN" -e -p office.par -f /dev/stdin -c letters.tar.crypt',
+                                 stdin=letters)
+        self.assertTrue(out.endswith(b"\nFile encrypted!\n"), out)
+        status, out = self.shell('"$ORVAN_EN" -d -p office.par -c letters.tar.crypt '
+                                 "-f /dev/fd/3 3>&1 >/dev/null | cat")
+        self.assertEqual(status, 0)
+        self.assertEqual(out, letters)
+        # The messages, sent to a log instead, tell that the CRC-32 matched.
+        status, out = self.shell('"$ORVAN_EN" -d -p office.par -c letters.tar.crypt '
+                                 "-f /dev/fd/3 3>&1 >decrypt.log | cat")
+        self.assertEqual(out, letters)
+        self.assertTrue(self.read("decrypt.log").endswith(b"\nCRC ok!\n"))
+
+    def test_an_authentication_in_code_page_850(self):
+        if subprocess.run(["iconv", "-t", "CP850"], input=b"", capture_output=True,
+                          check=False).returncode != 0:
+            self.skipTest("iconv cannot convert to CP850 here")
+        status, out = self.shell(
+            "printf -- '-a %s\\n' 'Schlüssel' | iconv -t CP850 >dos.par\n"
+            '"$ORVAN_EN" -m -p dos.par -k office.key -l 100000\n')
+        self.assertEqual(status, 12)
+        self.assertIn(b"\nAuthentication: *********\n", out)
+        subprocess.run([edition("en"), "-m", "-p", "office.par", "-a", b"Schl\x81ssel",
+                        "-k", "byte.key", "-l", "100000"], cwd=self.dir, capture_output=True,
+                       check=False)
+        self.assertEqual(self.read("office.key"), self.read("byte.key"))
+        status, out = self.shell('"$ORVAN_EN" -m -p office.par -a "Schlüssel" -k utf8.key')
+        self.assertIn(b"\nAuthentication: **********\n", out)
+        self.assertNotEqual(self.read("utf8.key")[:2000], self.read("office.key")[:2000])
+
+
+if __name__ == "__main__":
+    unittest.main()
