@@ -90,16 +90,21 @@ class CrossSystem(unittest.TestCase):
 
     def encrypt_in_one_second(self, folders, plain, zone):
         """Encrypts `plain` into CRYPTED with both systems' programs within
-        one second of the clock, trying again when a second boundary fell
-        between the two runs."""
+        one second of the clock, well clear of its ends (a program may read
+        a clock that lags the test's by some milliseconds), trying again
+        when the runs did not fit."""
         for _ in range(10):
-            before = int(time.time())
+            now = time.time()
+            if not 0.05 <= now % 1 < 0.5:
+                time.sleep((1.05 - now % 1) % 1)
+            before = time.time()
             for system, folder in folders:
                 status, lines = self.run_program(system, "de", ["-e", "-f", plain, "-c", "CRYPTED", "-k", "KEY"],
                                                  folder, zone)
                 self.assertEqual(status, 12)
                 self.assertIn("Die Datei wurde verschluesselt!", lines)
-            if int(time.time()) == before:
+            after = time.time()
+            if int(after) == int(before) and after % 1 < 0.95:
                 return
         self.fail("no two runs within one second")
 
