@@ -26,6 +26,16 @@ struct BlankingCase {
 
 void PrintTo(const BlankingCase& tried, std::ostream* out) { *out << tried.name; }
 
+// The arguments as the driver gets them: pointers into memory it may change.
+std::vector<char*> argument_memory(std::vector<std::string>& arguments)
+{
+    std::vector<char*> args;
+    for (std::string& argument : arguments) {
+        args.push_back(argument.data());
+    }
+    return args;
+}
+
 std::vector<BlankingCase> blanking_cases()
 {
     const std::string P = PARAMETER_FILE;
@@ -86,10 +96,7 @@ TEST(AuthenticationField, IsWipedOnceTheKeyFileIsMade)
         if (on_command_line) {
             arguments.insert(arguments.end(), {"-a", "s3cret"});
         }
-        std::vector<char*> args;
-        for (std::string& argument : arguments) {
-            args.push_back(argument.data());
-        }
+        std::vector<char*> args = argument_memory(arguments);
         WipeRecorder recorder;
         CapturedConsole captured;
         EXPECT_EQ(run_driver(args, captured.console()), 12);
@@ -112,10 +119,7 @@ TEST(AuthenticationFromTheParameterFile, LeavesNoCopyInTheReadingBuffers)
     const std::string content = "-a s3cret\n";
     write_whole_file(parameters, std::vector<std::uint8_t>(content.begin(), content.end()));
     std::vector<std::string> arguments{"orvan", "-m", "-p", parameters, "-k", folder / "key", "-l", "2000"};
-    std::vector<char*> args;
-    for (std::string& argument : arguments) {
-        args.push_back(argument.data());
-    }
+    std::vector<char*> args = argument_memory(arguments);
     WipeRecorder recorder;
     CapturedConsole captured;
     EXPECT_EQ(run_driver(args, captured.console()), 12);
