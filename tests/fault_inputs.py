@@ -382,6 +382,13 @@ class Fifos(ScratchTest):
                 self.assert_outcome(run, arguments[0], allowed)
                 self.assertFalse(os.path.exists(self.path("out")))
 
+    def test_fifo_that_nobody_writes_as_crypted_file(self):
+        # No peer opens the other end: an open that waited for a writer
+        # would never return.
+        run = self.run_program("en", "-d", "-c", "fifo", "-k", "key", "-f", "out", timeout=20)
+        self.assert_outcome(run, "-d", {"crypted_file_not_opened"})
+        self.assertFalse(os.path.exists(self.path("out")))
+
     def test_fifo_as_plain_file_of_encryption(self):
         # The plain file is read once when the crypted file is a regular
         # file: a FIFO encrypts, and the crypted file decrypts to its bytes.

@@ -72,12 +72,12 @@ InputFile::~InputFile()
     secure_wipe(buffer_.data(), buffer_.size());
 }
 
-std::optional<InputFile> InputFile::open(const FileLayer& files, const char* path, Access access)
+std::optional<InputFile> InputFile::open(const FileLayer& files, const char* path, Accept accept)
 {
     if (path == nullptr || *path == '\0') {
         return std::nullopt;
     }
-    const int fd = open_existing(files, path, access == Access::read_write);
+    const int fd = open_existing(files, path, accept == Accept::regular_file);
     if (fd < 0) {
         return std::nullopt;
     }

@@ -51,13 +51,14 @@ std::optional<FileIdentity> identity_of(const char* path);
 // An open file read through a buffer. Closed when destroyed.
 class InputFile {
 public:
-    enum class Access { read, read_write };
+    enum class Accept { any_file, regular_file };
 
-    // Opens an existing file; nothing when it cannot be opened with the
-    // requested access (read_write never truncates or creates). An empty
-    // path fails, and so does a directory, which holds no bytes to read.
+    // Opens an existing file for reading; nothing when it cannot be opened.
+    // An empty path fails, and so does a directory, which holds no bytes to
+    // read; with Accept::regular_file, so does anything but a regular file
+    // (a FIFO is refused at once, not after its writer has come).
     static std::optional<InputFile> open(const FileLayer& files, const char* path,
-                                         Access access = Access::read);
+                                         Accept accept = Accept::any_file);
 
     // Fills `buffer` as far as the file goes and returns the byte count.
     // A count short of the buffer means the end of the file was reached or a

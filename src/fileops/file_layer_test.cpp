@@ -1,6 +1,8 @@
 #include "fileops/file_layer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -245,22 +247,29 @@ TEST_F(FileLayerTest, OpensOnlyExistingFilesThatHoldBytes)
     for (const std::string& path : {std::string(), folder / "missing", folder / "sub"}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(InputFile::open(system_file_layer(), path.c_str()));
-        EXPECT_FALSE(InputFile::open(system_file_layer(), path.c_str(), InputFile::Access::read_write));
+        EXPECT_FALSE(InputFile::open(system_file_layer(), path.c_str(), InputFile::Accept::regular_file));
     }
-    EXPECT_FALSE(fs::exists(folder / "missing"));  // read_write creates nothing
+    EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
-TEST_F(FileLayerTest, ReadWriteAccessNeitherTruncatesNorChanges)
+// A FIFO without a writer would keep a plain open waiting for ever.
+TEST_F(FileLayerTest, AFileThatMustBeRegularRefusesAFifoAtOnce)
 {
-    const Bytes content = pattern_bytes(5000);
-    write_whole_file(folder / "in", content);
-    {
-        auto in = InputFile::open(system_file_layer(), (folder / "in").c_str(), InputFile::Access::read_write);
-        ASSERT_TRUE(in);
-        Bytes buffer(6000);
-        EXPECT_EQ(in->read(buffer), 5000u);
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto opening = std::async(std::launch::async, [&] {
+        return InputFile::open(system_file_layer(), fifo.c_str(), InputFile::Accept::regular_file).has_value();
+    });
+    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY);  // lets the waiting open return
+        opening.wait();
+        ::close(writer);
+        FAIL() << "the open waited for a writer";
     }
-    EXPECT_EQ(read_whole_file(folder / "in"), content);
+    EXPECT_FALSE(opening.get());
+
+    write_whole_file(folder / "regular", pattern_bytes(10));
+    EXPECT_TRUE(InputFile::open(system_file_layer(), (folder / "regular").c_str(), InputFile::Accept::regular_file));
 }
 
 TEST_F(FileLayerTest, SeeksToAbsolutePositionsAndMeasuresRegularFiles)

@@ -54,6 +54,7 @@ void make_key_file(const char* authentication, const char* key_path, std::uint32
     cipher_init(mix, wheel);
 
     std::array<std::uint8_t, 1 << 16> chunk;
+    const WipedOnExit chunk_wiped(chunk);
     for (std::uint32_t left = length; left > 0;) {
         const std::uint32_t count = std::min<std::uint32_t>(left, chunk.size());
         cipher_next_bytes(std::span(chunk.data(), count));

@@ -21,9 +21,11 @@
 // character, or bytes that are not UTF-8.
 bool system_holds_name(std::string_view name);
 
-// Opens an existing file for reading, or for reading and writing; never
-// creates or truncates. -1 when it cannot be opened so, or is a directory.
-int open_existing(const FileLayer& files, const char* path, bool writable);
+// Opens an existing file for reading; never creates or truncates. -1 when it
+// cannot be opened, is a directory, or, with `regular_only`, is anything but
+// a regular file; such a file is refused at once, without waiting for the
+// writer of a FIFO.
+int open_existing(const FileLayer& files, const char* path, bool regular_only);
 
 // The identity of an open file; nothing when the system cannot tell it.
 std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handle);

@@ -386,14 +386,14 @@ std::optional<FileIdentity> identity_of(const char* path)
     return identity;
 }
 
-int open_existing(const FileLayer& files, const char* path, bool writable)
+int open_existing(const FileLayer& files, const char* path, bool regular_only)
 {
-    const int fd = files.open(path, writable ? O_RDWR : O_RDONLY, 0);
+    const int fd = files.open(path, O_RDONLY, 0);
     if (fd < 0) {
         return -1;
     }
     struct stat info;
-    if (files.fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (files.fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || (regular_only && !S_ISREG(info.st_mode))) {
         files.close(fd);
         return -1;
     }

@@ -3,6 +3,7 @@
 // wiped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -121,4 +122,22 @@ TEST_P(SecretWiping, LeavesNoKeyMaterialAndNoCipherState)
 INSTANTIATE_TEST_SUITE_P(Modes, SecretWiping, ::testing::ValuesIn(mode_runs()),
                          [](const ::testing::TestParamInfo<ModeRun>& info) { return info.param.name; });
 
+// The key file's bytes pass through the chunk they are generated into and
+// through the output file's buffer; neither keeps them.
+TEST(SecretWiping, KeyFileBytesLeaveNoCopyBehind)
+{
+    WorkFolder folder;
+    WipeRecorder recorder;
+    CapturedConsole out;
+    make_key_file("secret", "NEW_KEY", 2000, out.console());
+    const Bytes key = read_bytes("NEW_KEY").value_or(Bytes());
+    ASSERT_EQ(key.size(), 2000u);
+    const auto buffers = recorder.of_size(std::size_t{1} << 16);
+    const auto copies = std::count_if(buffers.begin(), buffers.end(), [&](const Bytes& region) {
+        return std::equal(key.begin(), key.end(), region.begin());
+    });
+    EXPECT_EQ(copies, 2);
+}
+
 }  // namespace
+
