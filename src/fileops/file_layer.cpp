@@ -139,7 +139,14 @@ bool InputFile::seek(std::uint64_t position)
     return true;
 }
 
-std::optional<std::uint64_t> InputFile::regular_size() const { return regular_size_of(*files_, fd_); }
+std::optional<std::uint64_t> InputFile::regular_size() const
+{
+    struct stat info;
+    if (files_->fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
 
 // ---- OutputFile ------------------------------------------------------------
 

@@ -30,9 +30,6 @@ int open_existing(const FileLayer& files, const char* path, bool regular_only);
 // The identity of an open file; nothing when the system cannot tell it.
 std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handle);
 
-// The size of an open regular file; nothing for anything else or a failure.
-std::optional<std::uint64_t> regular_size_of(const FileLayer& files, int handle);
-
 // What an output path finally names, its links followed.
 struct OutputTarget {
     // A pipe, socket, terminal or device, opened for writing: written in

@@ -249,15 +249,6 @@ std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handl
     return FileIdentity{info.st_dev, info.st_ino};
 }
 
-std::optional<std::uint64_t> regular_size_of(const FileLayer& files, int handle)
-{
-    struct stat info;
-    if (files.fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(info.st_size);
-}
-
 std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* target)
 {
     if (target == nullptr || *target == '\0') {
