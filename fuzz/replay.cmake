@@ -24,3 +24,9 @@ foreach(test IN LISTS ORVAN_FAULT_TESTS)
 endforeach()
 orvan_program_tests(${ORVAN_FAULT_TESTS})
 set_tests_properties(fault_large_file PROPERTIES LABELS long TIMEOUT 7200)
+# Under Wine, a program killed at the moment another one starts in the same
+# Wine server can make the starting one fail with status 1 before it prints
+# anything; the tests that kill programs therefore run alone there.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set_tests_properties(fault_kill make_key_file_cli PROPERTIES RUN_SERIAL TRUE)
+endif()
