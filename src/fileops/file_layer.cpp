@@ -77,11 +77,16 @@ std::optional<InputFile> InputFile::open(const FileLayer& files, const char* pat
     if (path == nullptr || *path == '\0') {
         return std::nullopt;
     }
-    const int fd = open_existing(files, path, accept == Accept::regular_file);
+    const bool regular_only = accept == Accept::regular_file;
+    const int fd = open_for_reading(files, path, regular_only);
     if (fd < 0) {
         return std::nullopt;
     }
-    const std::optional<FileIdentity> identity = identity_of_handle(files, fd);
+    struct stat info;
+    const bool acceptable =
+        files.fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode) && (!regular_only || S_ISREG(info.st_mode));
+    const std::optional<FileIdentity> identity =
+        acceptable ? identity_of_handle(files, fd) : std::nullopt;
     if (!identity) {
         files.close(fd);
         return std::nullopt;

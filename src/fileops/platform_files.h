@@ -22,10 +22,9 @@
 bool system_holds_name(std::string_view name);
 
 // Opens an existing file for reading; never creates or truncates. -1 when it
-// cannot be opened, is a directory, or, with `regular_only`, is anything but
-// a regular file; such a file is refused at once, without waiting for the
-// writer of a FIFO.
-int open_existing(const FileLayer& files, const char* path, bool regular_only);
+// cannot be opened. With `without_waiting`, a FIFO opens at once instead of
+// waiting for its writer (for a caller that refuses it anyway).
+int open_for_reading(const FileLayer& files, const char* path, bool without_waiting);
 
 // The identity of an open file; nothing when the system cannot tell it.
 std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handle);

@@ -223,21 +223,10 @@ std::optional<FileIdentity> identity_of(const char* path)
     return FileIdentity{info.st_dev, info.st_ino};
 }
 
-int open_existing(const FileLayer& files, const char* path, bool regular_only)
+int open_for_reading(const FileLayer& files, const char* path, bool without_waiting)
 {
-    // Without O_NONBLOCK, opening a FIFO waits for its writer; it changes
-    // nothing for a regular file, whose reads never wait.
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (regular_only ? O_NONBLOCK : 0);
-    const int fd = files.open(path, flags, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    struct stat info;
-    if (files.fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || (regular_only && !S_ISREG(info.st_mode))) {
-        files.close(fd);
-        return -1;
-    }
-    return fd;
+    // O_NONBLOCK changes nothing for a regular file, whose reads never wait.
+    return files.open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | (without_waiting ? O_NONBLOCK : 0), 0);
 }
 
 std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handle)
