@@ -84,8 +84,7 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
     }
     // Writing the plain file over the crypted file, the key file or the
     // parameter file would destroy what the run is made from.
-    const auto target = identity_of(plain_path.data());
-    if (target && (*target == crypted->identity() || *target == key->identity() || target == parameter_file)) {
+    if (names_one_of(plain_path.data(), {crypted->identity(), key->identity(), parameter_file})) {
         say(console, Message::same_file);
         return;
     }

@@ -15,12 +15,6 @@
 
 namespace {
 
-bool names_file(const char* path, const std::optional<FileIdentity>& file)
-{
-    const auto identity = identity_of(path);
-    return identity && file && *identity == *file;
-}
-
 // The header for the plain file's CRC-32 `plain_crc`, encrypted with the
 // header key material; nothing when the key file cannot be read.
 std::optional<std::span<const std::uint8_t>> encrypted_header(InputFile& key, const BodyOffsets& offsets,
@@ -56,8 +50,7 @@ void encrypt_file(const char* plain_path, const char* crypted_path, const char* 
     }
     // Writing the crypted file over the plain file, the key file or the
     // parameter file would destroy what the run is made from.
-    if (names_file(crypted_path, plain->identity()) ||
-        names_file(crypted_path, identity_of(key_path)) || names_file(crypted_path, parameter_file)) {
+    if (names_one_of(crypted_path, {plain->identity(), identity_of(key_path), parameter_file})) {
         say(console, Message::same_file);
         return;
     }

@@ -72,6 +72,12 @@ InputFile::~InputFile()
     secure_wipe(buffer_.data(), buffer_.size());
 }
 
+bool names_one_of(const char* path, std::initializer_list<std::optional<FileIdentity>> files)
+{
+    const std::optional<FileIdentity> target = identity_of(path);
+    return target && std::find(files.begin(), files.end(), target) != files.end();
+}
+
 std::optional<InputFile> InputFile::open(const FileLayer& files, const char* path, Accept accept)
 {
     if (path == nullptr || *path == '\0') {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,6 +48,10 @@ struct FileIdentity {
 // The identity of the file at `path`, or nothing when no file is there (or
 // the path cannot be looked up).
 std::optional<FileIdentity> identity_of(const char* path);
+
+// True when `path` names one of `files` (entries that are nothing name no
+// file); false also when no file is at `path`. Looks the path up once.
+bool names_one_of(const char* path, std::initializer_list<std::optional<FileIdentity>> files);
 
 // An open file read through a buffer. Closed when destroyed.
 class InputFile {

@@ -28,8 +28,7 @@ void make_key_file(const char* authentication, const char* key_path, std::uint32
         length = KEY_FILE_MIN_LENGTH;
     }
     // The parameter file holds the authentication the key file is made from.
-    const auto target = identity_of(key_path);
-    if (target && target == parameter_file) {
+    if (names_one_of(key_path, {parameter_file})) {
         say(console, Message::same_file);
         return;
     }
