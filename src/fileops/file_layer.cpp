@@ -171,7 +171,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       final_path_(std::move(other.final_path_)), folder_(std::move(other.folder_)),
       temporary_path_(std::exchange(other.temporary_path_, std::string())),
       guard_(std::exchange(other.guard_, -1)), name_state_(other.name_state_),
-      handed_over_(other.handed_over_), writeback_from_(other.writeback_from_), used_(other.used_)
+      handed_over_(other.handed_over_), used_(other.used_)
 {
     std::copy_n(other.buffer_.begin(), used_, buffer_.begin());
 }
@@ -254,16 +254,6 @@ bool OutputFile::flush()
         next += result;
         left -= static_cast<std::size_t>(result);
         handed_over_ += static_cast<std::uint64_t>(result);
-    }
-    // The data must reach the disk before commit() renames; left to the
-    // system, a large file would be written out only then, while the run
-    // waits. Sent on in steps as it comes, it is written while the keystream
-    // is made, and the flush at the end finds little left to do.
-    constexpr std::uint64_t WRITEBACK_STEP = std::uint64_t{1} << 20;
-    if (!written_in_place() && handed_over_ >= writeback_from_ + WRITEBACK_STEP) {
-        files_->start_writeback(fd_, static_cast<off_t>(writeback_from_),
-                                static_cast<off_t>(handed_over_ - writeback_from_));
-        writeback_from_ = handed_over_;
     }
     return true;
 }

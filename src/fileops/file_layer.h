@@ -33,11 +33,6 @@ struct FileLayer {
     int (*fchmod)(int fd, mode_t mode);
     int (*linkat)(int from_folder, const char* from, int to_folder, const char* to, int flags);
     int (*dup)(int fd);
-    // Asks the system to start writing `count` bytes from `offset` to the
-    // disk and returns at once (Linux's sync_file_range with
-    // SYNC_FILE_RANGE_WRITE; 0 and nothing done where no such call exists).
-    // Only a hint: fdatasync still decides what is on the disk.
-    int (*start_writeback)(int fd, off_t offset, off_t count);
 };
 
 // The operating system's own calls.
@@ -182,7 +177,6 @@ private:
     int guard_ = -1;              // the signal-cleanup slot that holds temporary_path_
     std::uint64_t name_state_ = 0;
     std::uint64_t handed_over_ = 0;  // bytes given to the system so far
-    std::uint64_t writeback_from_ = 0;  // where the bytes not yet sent to the disk begin
     std::size_t used_ = 0;
     std::array<std::uint8_t, 1 << 16> buffer_;
 };

@@ -180,16 +180,6 @@ int faulty_linkat(int from_folder, const char* from, int to_folder, const char* 
     return ::linkat(from_folder, from, to_folder, to, flags);
 }
 
-// The ranges handed to start_writeback, in order.
-std::vector<std::pair<off_t, off_t>> writeback_ranges;
-
-int faulty_start_writeback(int fd, off_t offset, off_t count)
-{
-    calls.push_back("start_writeback");
-    writeback_ranges.emplace_back(offset, count);
-    return system_file_layer().start_writeback(fd, offset, count);
-}
-
 FileLayer make_faulty_layer()
 {
     FileLayer layer = system_file_layer();
@@ -204,7 +194,6 @@ FileLayer make_faulty_layer()
     layer.fsync = faulty_fsync;
     layer.fchmod = faulty_fchmod;
     layer.linkat = faulty_linkat;
-    layer.start_writeback = faulty_start_writeback;
     return layer;
 }
 
@@ -730,32 +719,6 @@ TEST_F(FileLayerTest, TheDataIsOnTheDiskBeforeTheRenameAndTheFolderAfter)
     reset_faults();
     EXPECT_TRUE(write_and_commit(faulty_layer, "/dev/null", pattern_bytes(100000)));
     EXPECT_EQ(calls, (std::vector<std::string>{"open existing", "write", "close"}));
-}
-
-TEST_F(FileLayerTest, ALargeOutputIsSentToTheDiskWhileItIsWritten)
-{
-    constexpr off_t STEP = off_t{1} << 20;
-    const Bytes bytes = pattern_bytes(2 * STEP + 12345);
-    const std::string target = folder / "target";
-    for (const Way& way : WAYS) {
-        SCOPED_TRACE(way.name);
-        reset_faults();
-        writeback_ranges.clear();
-        faults.anonymous_open_errno = way.anonymous_open_errno;
-        EXPECT_TRUE(write_and_commit(faulty_layer, target, bytes));
-        // Every whole step of the file, in order and once, before the flush
-        // that commit() waits for.
-        const std::vector<std::pair<off_t, off_t>> expected = {{0, STEP}, {STEP, STEP}};
-        EXPECT_EQ(writeback_ranges, expected);
-        const auto flushed = std::find(calls.begin(), calls.end(), "fdatasync");
-        EXPECT_EQ(std::count(calls.begin(), flushed, "start_writeback"), 2);
-        EXPECT_EQ(read_whole_file(target), bytes);
-    }
-    // An output written in place is no file to send to the disk.
-    reset_faults();
-    writeback_ranges.clear();
-    EXPECT_TRUE(write_and_commit(faulty_layer, "/dev/null", bytes));
-    EXPECT_TRUE(writeback_ranges.empty());
 }
 
 // ---- OutputFile: a run ended by a signal ---------------------------------------

@@ -31,14 +31,6 @@ int system_linkat(int from_folder, const char* from, int to_folder, const char* 
     return ::linkat(from_folder, from, to_folder, to, flags);
 }
 int system_dup(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
-int system_start_writeback([[maybe_unused]] int fd, [[maybe_unused]] off_t offset, [[maybe_unused]] off_t count)
-{
-#ifdef __linux__
-    return ::sync_file_range(fd, offset, count, SYNC_FILE_RANGE_WRITE);
-#else
-    return 0;
-#endif
-}
 
 constexpr FileLayer system_layer{
     .open = system_open,
@@ -54,7 +46,6 @@ constexpr FileLayer system_layer{
     .fchmod = system_fchmod,
     .linkat = system_linkat,
     .dup = system_dup,
-    .start_writeback = system_start_writeback,
 };
 
 constexpr int WRITE_FLAGS = O_WRONLY | O_CLOEXEC | O_NOCTTY;

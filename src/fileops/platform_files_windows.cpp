@@ -250,10 +250,6 @@ int system_dup(int)
     return -1;
 }
 
-// Windows writes a file's data out by itself, and has no call that starts
-// it for a range without waiting.
-int system_start_writeback(int, off_t, off_t) { return 0; }
-
 constexpr FileLayer system_layer{
     .open = system_open,
     .read = system_read,
@@ -268,7 +264,6 @@ constexpr FileLayer system_layer{
     .fchmod = system_fchmod,
     .linkat = system_linkat,
     .dup = system_dup,
-    .start_writeback = system_start_writeback,
 };
 
 // The identity of an open handle, for a file on a disk.
