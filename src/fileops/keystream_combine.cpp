@@ -1,37 +1,78 @@
 #include "fileops/keystream_combine.h"
 
 #include <array>
+#include <optional>
 
 #include "cipher/keystream.h"
+#include "fileops/background_task.h"
 #include "fileops/file_crc32.h"
+
+namespace {
+
+using Chunk = std::array<std::uint8_t, 1 << 16>;
+
+std::span<std::uint8_t> read_chunk(InputFile& from, Chunk& chunk, std::uint32_t* crc)
+{
+    const std::span<std::uint8_t> bytes(chunk.data(), from.read(chunk));
+    if (crc != nullptr) {
+        *crc = crc32_update(*crc, bytes);
+    }
+    return bytes;
+}
+
+bool write_chunk(OutputFile& to, std::span<const std::uint8_t> bytes, std::uint32_t* crc)
+{
+    if (crc != nullptr) {
+        *crc = crc32_update(*crc, bytes);
+    }
+    return to.write(bytes);
+}
+
+}  // namespace
 
 void combine_with_keystream(std::span<std::uint8_t> bytes)
 {
     cipher_xor_bytes(bytes);
 }
 
+// While this thread combines one chunk, a background task writes the chunk
+// before it and then reads the chunk after it into the same buffer. The
+// keystream still advances by exactly the bytes read, in order, since a
+// chunk is combined only once it has been read; an input of one chunk needs
+// no second thread.
 StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* input_crc,
                              std::uint32_t* output_crc)
 {
-    std::array<std::uint8_t, 1 << 16> buffer;
     if (to.failed()) {
         return StreamOutcome::write_failed;
     }
-    for (;;) {
-        const std::size_t got = from.read(buffer);
-        const std::span<std::uint8_t> bytes(buffer.data(), got);
-        if (input_crc != nullptr) {
-            *input_crc = crc32_update(*input_crc, bytes);
+    std::array<Chunk, 2> chunks;
+    std::optional<BackgroundTask> io;
+    std::span<std::uint8_t> current = read_chunk(from, chunks[0], input_crc);
+    std::span<std::uint8_t> previous;  // combined, still to be written
+    for (std::size_t spare = 1;; spare ^= 1) {
+        const bool more = current.size() == chunks[0].size();
+        std::span<std::uint8_t> next;
+        bool written = true;
+        if (more || !previous.empty()) {
+            if (!io) io.emplace();
+            io->start([&] {
+                if (!previous.empty()) written = write_chunk(to, previous, output_crc);
+                if (written && more) next = read_chunk(from, chunks[spare], input_crc);
+            });
         }
-        combine_with_keystream(bytes);
-        if (output_crc != nullptr) {
-            *output_crc = crc32_update(*output_crc, bytes);
-        }
-        if (!to.write(bytes)) {
+        combine_with_keystream(current);
+        if (io) io->wait();
+        if (!written) {
             return StreamOutcome::write_failed;
         }
-        if (got < buffer.size()) {
+        if (!more) {
+            if (!write_chunk(to, current, output_crc)) {
+                return StreamOutcome::write_failed;
+            }
             return from.failed() ? StreamOutcome::read_failed : StreamOutcome::complete;
         }
+        previous = current;
+        current = next;
     }
 }

@@ -16,6 +16,9 @@ enum class StreamOutcome { complete, read_failed, write_failed };
 // next keystream byte and appends it to `to`. Stops at the first failed read
 // or write; a write that failed before the call counts as a failed write.
 // With `input_crc`, carries that CRC-32 register over the bytes read; with
-// `output_crc`, over the bytes written.
+// `output_crc`, over the bytes written. The reads, the writes and the CRC-32s
+// run on a second thread, one call at a time, while this one combines: the
+// files, their FileLayer and the registers must not be used elsewhere until
+// the call returns.
 StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* input_crc = nullptr,
                              std::uint32_t* output_crc = nullptr);

@@ -1,0 +1,64 @@
+#include "fileops/background_task.h"
+
+#include <utility>
+
+BackgroundTask::BackgroundTask() : thread_([this] { serve(); }) {}
+
+BackgroundTask::~BackgroundTask()
+{
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !running_ || finished_; });
+        stopping_ = true;
+    }
+    changed_.notify_all();
+}
+
+void BackgroundTask::start(std::function<void()> job)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        job_ = std::move(job);
+        running_ = true;
+        taken_ = false;
+        finished_ = false;
+    }
+    changed_.notify_all();
+}
+
+void BackgroundTask::wait()
+{
+    std::unique_lock lock(mutex_);
+    if (!running_) {
+        return;
+    }
+    changed_.wait(lock, [this] { return finished_; });
+    running_ = false;
+    if (thrown_) {
+        std::rethrow_exception(std::exchange(thrown_, nullptr));
+    }
+}
+
+void BackgroundTask::serve()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return !taken_ || stopping_; });
+        if (taken_) {
+            return;
+        }
+        taken_ = true;
+        std::function<void()> job = std::move(job_);
+        lock.unlock();
+        std::exception_ptr thrown;
+        try {
+            job();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        lock.lock();
+        thrown_ = thrown;
+        finished_ = true;
+        changed_.notify_all();
+    }
+}
