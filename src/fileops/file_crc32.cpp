@@ -3,6 +3,8 @@
 #include <array>
 #include <span>
 
+#include "fileops/crc32_clmul.h"
+
 namespace {
 
 constexpr std::uint32_t CRC_POLYNOMIAL = 0xEDB88320;
@@ -36,6 +38,11 @@ static_assert(crc_tables[0][1] == 0x77073096 && crc_tables[0][255] == 0x2D02EF8D
 
 std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> bytes)
 {
+    if (bytes.size() >= 64 && crc32_clmul_available()) {
+        const std::size_t blocks = bytes.size() & ~std::size_t{15};
+        crc = crc32_clmul_fold(crc, bytes.data(), blocks);
+        bytes = bytes.subspan(blocks);
+    }
     const auto& t = crc_tables;
     while (bytes.size() >= 8) {
         const std::uint32_t low = crc ^ (std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |

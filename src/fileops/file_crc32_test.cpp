@@ -1,7 +1,9 @@
 #include "fileops/file_crc32.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fileops/crc32_clmul.h"
 #include "fileops/file_layer_testing.h"
 
 namespace {
@@ -28,6 +31,63 @@ std::uint32_t bitwise_crc32(const Bytes& bytes)
         }
     }
     return ~crc;
+}
+
+// The register carried over `bytes` bit by bit.
+std::uint32_t bitwise_update(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size)
+{
+    for (std::size_t n = 0; n < size; ++n) {
+        crc ^= bytes[n];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+        }
+    }
+    return crc;
+}
+
+Bytes pattern(std::size_t size)
+{
+    Bytes bytes(size);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : bytes) {
+        state = state * 1103515245 + 12345;
+        byte = static_cast<std::uint8_t>(state >> 23);
+    }
+    return bytes;
+}
+
+// Lengths around the 16- and 64-byte blocks of the carry-less fold and the
+// 8-byte steps of the tables, at every alignment, from any register.
+TEST(Crc32Update, MatchesTheBitwiseDefinitionAtEveryLengthAndAlignment)
+{
+    const Bytes data = pattern(70'000);
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+    for (const std::size_t n : {1023, 4096 + 15, 65536 + 7}) lengths.push_back(n);
+    for (const std::size_t length : lengths) {
+        for (const std::size_t offset : {0, 1, 2, 3}) {
+            for (const std::uint32_t start : {0xFFFFFFFFU, 0U, 0x12345678U}) {
+                const std::uint8_t* at = data.data() + offset;
+                ASSERT_EQ(crc32_update(start, std::span(at, length)), bitwise_update(start, at, length))
+                    << "length " << length << " offset " << offset << " start " << start;
+            }
+        }
+    }
+}
+
+TEST(Crc32Clmul, FoldMatchesTheBitwiseDefinition)
+{
+    if (!crc32_clmul_available()) {
+        GTEST_SKIP() << "this processor lacks carry-less multiplication";
+    }
+    const Bytes data = pattern(5000);
+    for (std::size_t size = 64; size <= 4096; size += 16) {
+        for (const std::size_t offset : {0, 5}) {
+            const std::uint8_t* at = data.data() + offset;
+            ASSERT_EQ(crc32_clmul_fold(0xFFFFFFFF, at, size), bitwise_update(0xFFFFFFFF, at, size))
+                << "size " << size << " offset " << offset;
+        }
+    }
 }
 
 class FileCrc32Test : public ::testing::Test {
