@@ -1,8 +1,16 @@
 #include "fileops/background_task.h"
 
+#include <system_error>
 #include <utility>
 
-BackgroundTask::BackgroundTask() : thread_([this] { serve(); }) {}
+BackgroundTask::BackgroundTask()
+{
+    try {
+        thread_ = std::jthread([this] { serve(); });
+    } catch (const std::system_error&) {
+        // start() runs the jobs itself; the work only loses its overlap.
+    }
+}
 
 BackgroundTask::~BackgroundTask()
 {
@@ -16,6 +24,16 @@ BackgroundTask::~BackgroundTask()
 
 void BackgroundTask::start(std::function<void()> job)
 {
+    if (!thread_.joinable()) {
+        running_ = true;
+        finished_ = true;
+        try {
+            job();
+        } catch (...) {
+            thrown_ = std::current_exception();
+        }
+        return;
+    }
     {
         const std::lock_guard lock(mutex_);
         job_ = std::move(job);

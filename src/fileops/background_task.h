@@ -1,6 +1,7 @@
-// One job at a time on a thread of its own: the working modes read and write
-// their files there while the calling thread computes the keystream, so that
-// the two overlap instead of taking turns.
+// One job at a time on a thread of its own: encryption and decryption read
+// and write their files there while the calling thread computes the
+// keystream, so that the two overlap instead of taking turns. Where no thread
+// can be started (a process limit, say), each job runs inside start().
 #pragma once
 
 #include <condition_variable>
@@ -11,7 +12,7 @@
 
 class BackgroundTask {
 public:
-    // Starts the thread, which waits for jobs.
+    // Starts the thread, which waits for jobs, if the system gives one.
     BackgroundTask();
     // Waits for a job still running, then ends the thread.
     ~BackgroundTask();

@@ -6,7 +6,14 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <system_error>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -53,5 +60,43 @@ TEST(BackgroundTask, EndingTheTaskWaitsForItsJob)
     }
     EXPECT_TRUE(done);
 }
+
+#ifndef _WIN32
+// Run in a child process, as a user held to the one process it is, where no
+// thread can be started.
+TEST(BackgroundTask, WithoutASecondThreadRunsEachJobInStart)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        const rlimit one{1, 1};
+        if (setrlimit(RLIMIT_NPROC, &one) != 0) _exit(11);
+        try {
+            std::thread probe([] {});
+            probe.join();
+            _exit(12);  // the limit did not hold
+        } catch (const std::system_error&) {
+        }
+        BackgroundTask task;
+        const std::thread::id caller = std::this_thread::get_id();
+        bool here = false;
+        task.start([&] { here = std::this_thread::get_id() == caller; });
+        const bool ran_in_start = here;
+        task.wait();
+        task.start([] { throw std::runtime_error("job failed"); });
+        try {
+            task.wait();
+            _exit(13);
+        } catch (const std::runtime_error&) {
+        }
+        _exit(ran_in_start ? 0 : 14);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 }  // namespace
