@@ -38,7 +38,6 @@ void BackgroundTask::start(std::function<void()> job)
         const std::lock_guard lock(mutex_);
         job_ = std::move(job);
         running_ = true;
-        taken_ = false;
         finished_ = false;
     }
     changed_.notify_all();
@@ -61,12 +60,11 @@ void BackgroundTask::serve()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return !taken_ || stopping_; });
-        if (taken_) {
+        changed_.wait(lock, [this] { return job_ || stopping_; });
+        if (!job_) {
             return;
         }
-        taken_ = true;
-        std::function<void()> job = std::move(job_);
+        const std::function<void()> job = std::exchange(job_, nullptr);
         lock.unlock();
         std::exception_ptr thrown;
         try {

@@ -19,7 +19,7 @@ public:
     BackgroundTask(const BackgroundTask&) = delete;
     BackgroundTask& operator=(const BackgroundTask&) = delete;
 
-    // Runs `job` on the task's thread and returns at once. Everything the
+    // Runs `job` (not empty) on the task's thread and returns at once. Everything the
     // caller wrote before is visible to the job. The caller must not start
     // another job, nor touch what the job uses, until wait() has returned.
     void start(std::function<void()> job);
@@ -34,10 +34,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::function<void()> job_;
+    std::function<void()> job_;  // empty once the thread has taken it
     std::exception_ptr thrown_;
     bool running_ = false;   // started and not yet waited for
-    bool taken_ = true;      // the thread has taken the job started last
     bool finished_ = false;  // the job started last has finished
     bool stopping_ = false;
     // Last, so that it starts once the members it uses exist.

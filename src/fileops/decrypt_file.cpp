@@ -35,7 +35,7 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
     // another owner decrypts as well. It must be a regular file: the body is
     // read from a position.
     auto crypted = InputFile::open(files, crypted_path, InputFile::Accept::regular_file);
-    if (!crypted || !crypted->regular_size()) {
+    if (!crypted) {
         say(console, Message::crypted_file_not_opened);
         return;
     }

@@ -20,20 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-// The CRC-32 bit by bit, without a table, to check the table-driven one.
-std::uint32_t bitwise_crc32(const Bytes& bytes)
-{
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (const std::uint8_t byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-        }
-    }
-    return ~crc;
-}
-
-// The register carried over `bytes` bit by bit.
+// The register carried over `bytes` bit by bit, without a table, to check
+// the table-driven and the carry-less ways.
 std::uint32_t bitwise_update(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size)
 {
     for (std::size_t n = 0; n < size; ++n) {
@@ -45,22 +33,16 @@ std::uint32_t bitwise_update(std::uint32_t crc, const std::uint8_t* bytes, std::
     return crc;
 }
 
-Bytes pattern(std::size_t size)
+std::uint32_t bitwise_crc32(const Bytes& bytes)
 {
-    Bytes bytes(size);
-    std::uint32_t state = 12345;
-    for (std::uint8_t& byte : bytes) {
-        state = state * 1103515245 + 12345;
-        byte = static_cast<std::uint8_t>(state >> 23);
-    }
-    return bytes;
+    return ~bitwise_update(0xFFFFFFFF, bytes.data(), bytes.size());
 }
 
 // Lengths around the 16- and 64-byte blocks of the carry-less fold and the
 // 8-byte steps of the tables, at every alignment, from any register.
 TEST(Crc32Update, MatchesTheBitwiseDefinitionAtEveryLengthAndAlignment)
 {
-    const Bytes data = pattern(70'000);
+    const Bytes data = pattern_bytes(70'000, 3);
     std::vector<std::size_t> lengths;
     for (std::size_t n = 0; n <= 300; ++n) lengths.push_back(n);
     for (const std::size_t n : {1023, 4096 + 15, 65536 + 7}) lengths.push_back(n);
@@ -80,7 +62,7 @@ TEST(Crc32Clmul, FoldMatchesTheBitwiseDefinition)
     if (!crc32_clmul_available()) {
         GTEST_SKIP() << "this processor lacks carry-less multiplication";
     }
-    const Bytes data = pattern(5000);
+    const Bytes data = pattern_bytes(5000, 4);
     for (std::size_t size = 64; size <= 4096; size += 16) {
         for (const std::size_t offset : {0, 5}) {
             const std::uint8_t* at = data.data() + offset;

@@ -1,12 +1,12 @@
 #include "fileops/file_layer.h"
 
 #include <algorithm>
-#include <chrono>
-#include <future>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <set>
 #include <string>
