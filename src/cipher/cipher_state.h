@@ -46,9 +46,16 @@ constexpr std::size_t wheel_start(std::size_t k)
     return WHEEL_REGION[k] + WHEEL_BELOW;
 }
 
-// A table entry is a byte value held in 32 bits: byte and 16-bit stores that
-// keep hitting the same few cache lines cost more than 32-bit ones.
+// A table entry holds its byte value twice, in bits 0-7 and 8-15, so that the
+// generator combines it with both bytes of a wheel's 16-bit read at once; and
+// in 32 bits, because byte and 16-bit stores that keep hitting the same few
+// cache lines cost more than 32-bit ones.
 using WideTable = std::array<std::uint32_t, 256>;
+
+constexpr std::uint32_t table_entry(std::uint8_t value)
+{
+    return value * 0x0101U;
+}
 
 struct alignas(16) CipherState {
     // Per wheel, where its sample position lies in wheel_area. Its three taps

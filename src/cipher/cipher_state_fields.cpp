@@ -46,7 +46,7 @@ bool load_cipher_state(const CipherStateFields& fields)
     state.control = fields.control;
     state.repeat_mask = fields.repeat_mask;
     for (std::size_t k = 0; k < TABLE_COUNT; ++k) {
-        for (std::size_t x = 0; x < 256; ++x) state.tables[k][x] = fields.tables[k][x];
+        for (std::size_t x = 0; x < 256; ++x) state.tables[k][x] = table_entry(fields.tables[k][x]);
     }
     for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
         const std::size_t length = WHEEL_LENGTH[k];

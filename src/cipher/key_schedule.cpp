@@ -46,7 +46,7 @@ void table_fill(std::size_t k, std::uint8_t seed)
     std::uint8_t pos = seed;
     const std::uint8_t stride = odd(seed + 1U);
     for (std::size_t n = 0; n < table.size(); ++n) {
-        table[pos] = static_cast<std::uint8_t>(~fixed_permutation[n]);
+        table[pos] = table_entry(static_cast<std::uint8_t>(~fixed_permutation[n]));
         pos = static_cast<std::uint8_t>(pos + stride);
     }
     exchange_run(table, static_cast<std::uint8_t>(seed + 2U), odd(seed + 3U),

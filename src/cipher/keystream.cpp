@@ -44,6 +44,16 @@
 // wheel_start, into the room of those copies, the wheel moves up by L: once
 // in about L / 1.5 steps, as a position moves by 1.5 a step on average.
 //
+// Samples through their own stores. The later stages pick the samples in an
+// order the control value chooses, so they are read back from memory, and
+// each wheel's sample is stored there on its own as 32 bits. This processor
+// forwards a store to a later load only when both start at the same address:
+// a load from inside a wider store (the eight samples stored as one vector,
+// or the sample taken from the high byte of a 16-bit value) waits some 19
+// cycles instead of 1 or 2, and that wait on every step had been the largest
+// single cost of the generator. The build keeps g++ from merging the eight
+// stores into one vector store (see CMakeLists.txt).
+//
 // Between calls every change is applied, every sample position lies in
 // wheel_start to wheel_start + L - 1, and the staging rows are zero: a call
 // of one byte is a batch of one step, so both forms give the same bytes in
@@ -145,18 +155,6 @@ constexpr std::array<std::uint8_t, 256> TABLE_OF_SUM = [] {
     return table;
 }();
 
-// For every control value, where stage i finds its sample among the bytes of
-// the wheels' 16-bit reads (the sample is the high byte of wheel k's read).
-constexpr std::array<std::array<std::uint8_t, WHEEL_COUNT>, 256> SAMPLE_BYTE = [] {
-    std::array<std::array<std::uint8_t, WHEEL_COUNT>, 256> table{};
-    for (std::size_t control = 0; control < table.size(); ++control) {
-        for (std::size_t stage = 0; stage < WHEEL_COUNT; ++stage) {
-            table[control][stage] = static_cast<std::uint8_t>(2 * SELECTION_ORDER[control][stage] + 1);
-        }
-    }
-    return table;
-}();
-
 // The three state bytes, kept in registers across a block.
 struct Steering {
     std::uint8_t control;
@@ -170,87 +168,74 @@ inline void exchange(WideTable& table, std::uint32_t x, std::uint32_t y)
 }
 
 // The next control and repeat mask, the table exchange and the output byte.
-// Reads only tables 8 to 11 and the samples; the wheel steps have already
-// read tables 0 to 7, which the exchange may change.
+// Reads only tables 8 to 11; the wheel steps have already read tables 0 to 7,
+// which the exchange may change.
 [[gnu::always_inline]] inline std::uint8_t output_stage(CipherState& state,
-                                                        const std::array<std::uint8_t, 16>& pair_bytes,
+                                                        const std::array<std::uint32_t, WHEEL_COUNT>& sample,
                                                         Steering& steer)
 {
-    const std::array<std::uint8_t, WHEEL_COUNT>& at = SAMPLE_BYTE[steer.control];
-    const auto s = [&](std::size_t stage) { return pair_bytes[at[stage]]; };
+    const SelectionOrder& order = SELECTION_ORDER[steer.control];
+    const auto s = [&](std::size_t stage) { return sample[order[stage]]; };
+    const auto value = [&](std::size_t k, std::uint32_t x) { return static_cast<std::uint8_t>(state.tables[k][x]); };
     const std::uint32_t out_count = steer.out_count;
 
-    steer.control = static_cast<std::uint8_t>(state.tables[8][s(7)]);
-    steer.repeat_mask = static_cast<std::uint8_t>(state.tables[8][s(1)]);
+    steer.control = value(8, s(7));
+    steer.repeat_mask = value(8, s(1));
 
     {
-        const WideTable& table9 = state.tables[9];
-        const std::uint32_t t = table9[s(2)];
-        const std::uint32_t a = table9[s(3)];
-        std::uint32_t b = table9[s(4)];
+        const std::uint32_t t = value(9, s(2));
+        const std::uint32_t a = value(9, s(3));
+        std::uint32_t b = value(9, s(4));
         if (a == b) b = (b + fixed_permutation[255 - t] + out_count) & 0xFF;
         exchange(state.tables[TABLE_OF_SUM[(t + out_count) & 0xFF]], a, b);
     }
 
     // Read after the exchange above, which may have hit table 10 or 11.
-    const WideTable& table10 = state.tables[10];
-    const std::uint32_t t = table10[s(5)];
-    std::uint32_t a = table10[s(6)];
-    const std::uint32_t b = table10[s(0)];
+    const std::uint32_t t = value(10, s(5));
+    std::uint32_t a = value(10, s(6));
+    const std::uint32_t b = value(10, s(0));
     if (t == a) a = (a + (fixed_permutation[t] ^ out_count)) & 0xFF;
     exchange(state.tables[11], t, a);
     steer.out_count = static_cast<std::uint8_t>(out_count + 1);
-    return static_cast<std::uint8_t>(state.tables[11][b]);
+    return value(11, b);
 }
 
 // One keystream step. `at` holds the wheels' sample positions in the wheel
 // area; the tap changes go to the staging rows.
 [[gnu::always_inline]] inline std::uint8_t step(CipherState& state, Lanes& at, Steering& steer)
 {
-    Lanes keep;
-    std::memcpy(&keep, KEEP_LANES[steer.repeat_mask].lane.data(), sizeof keep);
     const std::uint8_t* const wheels = state.wheel_area.data();
     std::uint8_t* const staged = state.staged.data();
+    const std::array<std::uint16_t, WHEEL_COUNT>& keep = KEEP_LANES[steer.repeat_mask].lane;
 
-    // One 16-bit read per wheel gives the byte the repeat step reads (at the
-    // position one below, low byte) beside the sample (high byte): the taps
-    // never meet either, so the first changes need not come first.
-    std::array<std::uint8_t, WHEEL_COUNT> sample;
-    Lanes pair{};
+    // Wheel 0's table is indexed by wheel 7's sample.
+    std::uint32_t previous_sample = wheels[at[WHEEL_COUNT - 1]];
+    std::array<std::uint32_t, WHEEL_COUNT> sample;
     for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
-        sample[K] = wheels[at[K]];
-        std::uint16_t bytes;
-        std::memcpy(&bytes, wheels + at[K] - 1, sizeof bytes);
-        pair[K] = bytes;
-    });
-    Lanes substituted{};
-    for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
-        // The low half of the entry, which holds the byte value.
-        std::uint16_t entry;
-        std::memcpy(&entry, &state.tables[K][sample[(K + WHEEL_COUNT - 1) % WHEEL_COUNT]], sizeof entry);
-        substituted[K] = entry;
-    });
-    substituted |= substituted << 8;
-
-    // Per lane, high byte: the first change, T[q] ^ sample; low byte: the
-    // repeat step's change, T[q] ^ the byte below, or 0 for a wheel that
-    // steps once. Stored as one 16-bit value at position - 2, they land at
-    // position - 1 and position - 2, the positions after the first and the
-    // second stepping. A wheel that steps once moves by one only, and the
-    // next step's first change overwrites that 0. So the repeat bit decides
-    // only how far the position moves: no branch.
-    const Lanes change = (pair ^ substituted) & keep;
-    for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
-        const std::uint16_t bytes = change[K];
-        std::memcpy(staged + at[K] - 2, &bytes, sizeof bytes);
+        const std::size_t position = at[K];
+        // One 16-bit read gives the sample (high byte) beside the byte the
+        // repeat step reads, one position below (low byte): the taps never
+        // meet either, so the first changes need not come first.
+        std::uint16_t pair;
+        std::memcpy(&pair, wheels + position - 1, sizeof pair);
+        sample[K] = pair >> 8;
+        // High byte: the first change, T[q] ^ sample; low byte: the repeat
+        // step's change, T[q] ^ the byte below, or 0 for a wheel that steps
+        // once (a table entry holds its value in both bytes). Stored at
+        // position - 2, they land at position - 1 and position - 2, the
+        // positions after the first and the second stepping. A wheel that
+        // steps once moves by one only, and the next step's first change
+        // overwrites that 0. So the repeat bit decides only how far the
+        // position moves: no branch.
+        const std::uint16_t change =
+            static_cast<std::uint16_t>((pair ^ state.tables[K][previous_sample]) & keep[K]);
+        std::memcpy(staged + position - 2, &change, sizeof change);
+        previous_sample = sample[K];
     });
     Lanes move;
     std::memcpy(&move, MOVE_LANES[steer.repeat_mask].lane.data(), sizeof move);
     at -= move;
-
-    alignas(16) std::array<std::uint8_t, 16> pair_bytes;
-    std::memcpy(pair_bytes.data(), &pair, sizeof pair);
-    return output_stage(state, pair_bytes, steer);
+    return output_stage(state, sample, steer);
 }
 
 // XORs every wheel's staging row over the batch's range into the wheel at
