@@ -29,9 +29,13 @@ inline constexpr std::array<std::size_t, WHEEL_COUNT> WHEEL_OFFSET = {0,    251,
 // lies in wheel_start(k) to wheel_start(k) + L - 1.
 inline constexpr std::size_t WHEEL_BELOW = 48;
 
+// Room in front of wheel 0's region: the generator reads the staging rows up
+// to 15 bytes below a region, where they must hold zeros.
+inline constexpr std::size_t WHEEL_AREA_LEAD = 16;
+
 inline constexpr std::array<std::size_t, WHEEL_COUNT> WHEEL_REGION = [] {
     std::array<std::size_t, WHEEL_COUNT> region{};
-    std::size_t at = 0;
+    std::size_t at = WHEEL_AREA_LEAD;
     for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
         region[k] = at;
         at += WHEEL_BELOW + 2 * WHEEL_LENGTH[k];

@@ -111,18 +111,24 @@ void store_unaligned(std::uint8_t* to, const Vector& v)
     std::memcpy(to, &v, sizeof v);
 }
 
-// Calls f.operator()<K>() for K = 0 to 7: the wheels differ in their
-// constants, so each gets code of its own.
-template <class F, std::size_t... K>
-[[gnu::always_inline]] inline void for_each_wheel_of(F& f, std::index_sequence<K...>)
+// Calls f.operator()<I>() for I = 0 to N - 1, each with its own constants.
+template <class F, std::size_t... I>
+[[gnu::always_inline]] inline void for_each_index_of(F& f, std::index_sequence<I...>)
 {
-    (f.template operator()<K>(), ...);
+    (f.template operator()<I>(), ...);
 }
 
+template <std::size_t N, class F>
+[[gnu::always_inline]] inline void for_each_index(F&& f)
+{
+    for_each_index_of(f, std::make_index_sequence<N>{});
+}
+
+// The wheels differ in their constants, so each gets code of its own.
 template <class F>
 [[gnu::always_inline]] inline void for_each_wheel(F&& f)
 {
-    for_each_wheel_of(f, std::make_index_sequence<WHEEL_COUNT>{});
+    for_each_index<WHEEL_COUNT>(f);
 }
 
 // For every repeat mask, per wheel lane: how far the position moves, and
@@ -240,31 +246,48 @@ inline void exchange(WideTable& table, std::uint32_t x, std::uint32_t y)
 
 // XORs every wheel's staging row over the batch's range into the wheel at
 // its three tap distances and clears the row. `batch_start` holds the
-// positions before the batch; the staged changes lie below them, within
-// VECTOR_BYTES * Vectors. The taps take the wheels in turn: two taps of one
-// wheel may overlap, and a read of bytes that a store still in flight covers
-// only in part has to wait until that store is done.
+// positions before the batch; the staged changes lie below them, within the
+// window of VECTOR_BYTES * Vectors bytes.
+//
+// The three taps of a wheel overlap (their distances differ by less than the
+// window), and a load of bytes that an earlier store covers only in part
+// waits until that store is done. So each wheel's taps are merged: the span
+// they cover together is cut into 16-byte cells, and each cell gets one load,
+// one XOR per tap that meets it and one store. A tap's part of a cell is the
+// staging row read at the cell's offset less the tap distance, up to 15
+// bytes below or above the window; those bytes are always zero: above the
+// window lie the windows of earlier batches, cleared after their changes
+// were applied; below it, bytes this batch cannot reach (it writes only
+// inside its window), cleared by the batch that last wrote them, or the top
+// of the next lower wheel's region (the generator never writes there) or,
+// below wheel 0, WHEEL_AREA_LEAD bytes of room.
 template <std::size_t Vectors>
 [[gnu::always_inline]] inline void apply_staged(CipherState& state, const Lanes& batch_start)
 {
     constexpr std::size_t range = VECTOR_BYTES * Vectors;
-    std::array<std::array<ByteVector, Vectors>, WHEEL_COUNT> changes;
+    for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
+        constexpr auto& distance = TAP_DISTANCE[K];
+        constexpr std::size_t nearest = std::min({distance[1], distance[2], distance[3]});
+        constexpr std::size_t farthest = std::max({distance[1], distance[2], distance[3]});
+        constexpr std::size_t cells = (farthest + range - nearest + VECTOR_BYTES - 1) / VECTOR_BYTES;
+        const std::uint8_t* const row = state.staged.data() + batch_start[K] - range;
+        std::uint8_t* const window = state.wheel_area.data() + batch_start[K] - range;
+        for_each_index<cells>([&]<std::size_t C>() __attribute__((always_inline)) {
+            constexpr std::size_t cell = nearest + VECTOR_BYTES * C;
+            ByteVector bytes = load_unaligned<ByteVector>(window + cell);
+            for_each_index<COUNTERS_PER_WHEEL - 1>([&]<std::size_t J>() __attribute__((always_inline)) {
+                constexpr std::size_t tap = distance[J + 1];
+                if constexpr (cell + VECTOR_BYTES > tap && cell < tap + range) {
+                    bytes ^= load_unaligned<ByteVector>(row + cell - tap);
+                }
+            });
+            store_unaligned(window + cell, bytes);
+        });
+    });
     for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
         std::uint8_t* const row = state.staged.data() + batch_start[K] - range;
-        for (std::size_t v = 0; v < Vectors; ++v) {
-            changes[K][v] = load_unaligned<ByteVector>(row + VECTOR_BYTES * v);
-            store_unaligned(row + VECTOR_BYTES * v, ByteVector{});
-        }
+        for (std::size_t v = 0; v < Vectors; ++v) store_unaligned(row + VECTOR_BYTES * v, ByteVector{});
     });
-    for (std::size_t j = 1; j < COUNTERS_PER_WHEEL; ++j) {
-        for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
-            std::uint8_t* const target = state.wheel_area.data() + batch_start[K] - range + TAP_DISTANCE[K][j];
-            for (std::size_t v = 0; v < Vectors; ++v) {
-                store_unaligned(target + VECTOR_BYTES * v,
-                                load_unaligned<ByteVector>(target + VECTOR_BYTES * v) ^ changes[K][v]);
-            }
-        });
-    }
 }
 
 // Moves a position that ran below the wheel's start up by L, taking the
