@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 #include "cipher/cipher_state.h"
@@ -24,7 +23,8 @@
 // stores them once per wheel into a staging row, at the sample position it
 // stepped to (the first change at position - 1 after one stepping, the
 // repeat step's at position - 2). After a batch of steps, each wheel's row
-// is XORed into the wheel at its three tap distances, 16 bytes at a time.
+// is XORed into the wheel at its three tap distances, 16 bytes at a time
+// (the three merged, see apply_staged).
 // This is exact because no read of a batch can meet a write still waiting:
 // the wheel is read only at the sample position (and, in a repeat step, at
 // the position one below it), the position moves down by one or two per
