@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,23 @@ TEST(Keystream, TablesStayPermutationsOverManyCalls)
         for (std::size_t k = 0; k < TABLE_COUNT; ++k) {
             ASSERT_TRUE(is_permutation(state.tables[k])) << "table " << k << " round " << round;
         }
+    }
+}
+
+// The generator reads the staging rows a little beyond the part a batch
+// wrote and counts on zeros there: between calls no change may be left over,
+// wherever the calls of every size left the positions.
+TEST(Keystream, StagingRowsAreClearBetweenCalls)
+{
+    KeyMaterial key = random_key(11);
+    cipher_init(key.mix, key.wheel);
+    std::vector<std::uint8_t> block(4096);
+    for (std::size_t size : {1U, 2U, 23U, 24U, 25U, 47U, 48U, 49U, 4096U, 3U, 1000U}) {
+        cipher_next_bytes(std::span(block).first(size));
+        const auto left = std::find_if(cipher_state.staged.begin(), cipher_state.staged.end(),
+                                       [](std::uint8_t byte) { return byte != 0; });
+        ASSERT_EQ(left, cipher_state.staged.end())
+            << "after a call of " << size << " bytes, at " << (left - cipher_state.staged.begin());
     }
 }
 
