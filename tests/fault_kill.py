@@ -6,7 +6,11 @@ After every kill: the crypted file of -d is byte-identical; under the
 requested output name stands either what stood there before the run or the
 complete output (when the kill came after the rename), never a part; nothing
 else is left, not even a temporary file (the output has no name until it is
-complete; on Windows it is removed at its close until then). After one of
+complete; on Windows it is removed at its close until then). The one
+exception is a kill in the last instant, after the complete output was kept
+and before it was moved over the target (under Wine that instant takes some
+milliseconds): the whole output then stays under its temporary name. That
+may happen once in a test's kills, and never to a part. After one of
 the other signals the program has ended by that signal and left nothing
 either. The random moments are drawn from the length
 of an uninterrupted run; the seed is printed so a run can be repeated
@@ -70,6 +74,7 @@ class KilledRuns(ScratchTest):
         whole = self.duration(*arguments)
         os.remove(self.path(output))
         finished = 0
+        kept_whole = []
         for attempt in range(KILLS):
             existed = attempt % 2 == 1
             if existed:
@@ -85,9 +90,11 @@ class KilledRuns(ScratchTest):
                 self.assertEqual(self.read("crypted"), self.crypted)
                 left = self.left_after_the_end(before)
                 for name in left:
-                    self.assertFalse(holds_plain_header(self.read(name)), name)
+                    content = self.read(name)
                     os.remove(self.path(name))
-                self.assertEqual(left, set())
+                    self.assertFalse(holds_plain_header(content), name)
+                    self.assertTrue(is_complete(content), f"{name}: {len(content)} bytes left")
+                    kept_whole.append(name)
                 if os.path.exists(self.path(output)):
                     content = self.read(output)
                     self.assertFalse(holds_plain_header(content))
@@ -95,7 +102,8 @@ class KilledRuns(ScratchTest):
                         self.assertTrue(is_complete(content), f"{len(content)} bytes under the name")
                     os.remove(self.path(output))
         print(f"{arguments[0]} of {self.size >> 10} KiB: {KILLS} kills over {whole:.2f} s, "
-              f"{finished} runs finished first")
+              f"{finished} runs finished first, {len(kept_whole)} left the whole output unmoved")
+        self.assertLessEqual(len(kept_whole), 1, kept_whole)
 
     def test_kill_during_encryption(self):
         expected_length = 25 + len("plain") + self.size
