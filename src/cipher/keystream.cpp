@@ -222,8 +222,9 @@ inline void exchange(WideTable& table, std::uint32_t x, std::uint32_t y)
         // One 16-bit read gives the sample (high byte) beside the byte the
         // repeat step reads, one position below (low byte): the taps never
         // meet either, so the first changes need not come first.
-        std::uint16_t pair;
-        std::memcpy(&pair, wheels + position - 1, sizeof pair);
+        std::uint16_t bytes;
+        std::memcpy(&bytes, wheels + position - 1, sizeof bytes);
+        const std::uint32_t pair = bytes;
         sample[K] = pair >> 8;
         // High byte: the first change, T[q] ^ sample; low byte: the repeat
         // step's change, T[q] ^ the byte below, or 0 for a wheel that steps
