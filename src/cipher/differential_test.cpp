@@ -94,12 +94,16 @@ TEST(Differential, BlocksOfEverySizeMixedWithSingleBytesMatchReference)
         std::uint64_t drawn = 0;
         for (std::size_t round = 0; round < 2; ++round) {
             for (std::size_t size : sizes) {
-                std::vector<std::uint8_t> block(size, 0x5A);
+                // Distinct bytes to combine with, so that a byte combined at
+                // the wrong place shows.
+                const auto filler = [&](std::size_t n) { return static_cast<std::uint8_t>(n * 37 + size); };
+                std::vector<std::uint8_t> block(size);
+                for (std::size_t n = 0; n < size; ++n) block[n] = filler(n);
                 if ((size + round) % 2 == 0) {
                     cipher_next_bytes(block);
                 } else {
                     cipher_xor_bytes(block);
-                    for (std::uint8_t& byte : block) byte ^= 0x5A;
+                    for (std::size_t n = 0; n < size; ++n) block[n] ^= filler(n);
                 }
                 for (std::size_t n = 0; n < size; ++n) {
                     ASSERT_EQ(block[n], reference_next_byte(reference))

@@ -320,7 +320,22 @@ void generate(std::uint8_t* out, std::size_t count)
     while (count > 0) {
         const std::size_t steps = std::min(count, BATCH_STEPS);
         const Lanes batch_start = at;
-        for (std::size_t n = 0; n < steps; ++n) {
+        // Eight output bytes leave in one 64-bit store: stores, one a cycle
+        // to different cache lines, are what a step is short of.
+        std::size_t n = 0;
+        for (; n + 8 <= steps; n += 8) {
+            std::uint64_t word = 0;
+            for (unsigned shift = 0; shift < 64; shift += 8) {
+                word |= std::uint64_t{step(state, at, steer)} << shift;
+            }
+            if constexpr (Combine) {
+                std::uint64_t bytes;
+                std::memcpy(&bytes, out + n, sizeof bytes);
+                word ^= bytes;
+            }
+            std::memcpy(out + n, &word, sizeof word);
+        }
+        for (; n < steps; ++n) {
             const std::uint8_t byte = step(state, at, steer);
             if constexpr (Combine) {
                 out[n] ^= byte;
