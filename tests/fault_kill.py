@@ -6,11 +6,13 @@ After every kill: the crypted file of -d is byte-identical; under the
 requested output name stands either what stood there before the run or the
 complete output (when the kill came after the rename), never a part; nothing
 else is left, not even a temporary file (the output has no name until it is
-complete; on Windows it is removed at its close until then). The one
-exception is a kill in the last instant, after the complete output was kept
-and before it was moved over the target (under Wine that instant takes some
-milliseconds): the whole output then stays under its temporary name. That
-may happen once in a test's kills, and never to a part. After one of
+complete; on Windows it is removed at its close until then). The
+exceptions are kills in two instants that nothing can close: after the
+complete output was kept and before it was moved over the target, which
+leaves the whole output under its temporary name; and on Windows between
+making the temporary file and marking it for removal at close, which leaves
+it empty. Under Wine each instant takes about a millisecond. Either may
+happen once in a test's kills; a part of the output, never. After one of
 the other signals the program has ended by that signal and left nothing
 either. The random moments are drawn from the length
 of an uninterrupted run; the seed is printed so a run can be repeated
@@ -74,7 +76,7 @@ class KilledRuns(ScratchTest):
         whole = self.duration(*arguments)
         os.remove(self.path(output))
         finished = 0
-        kept_whole = []
+        left_over = []
         for attempt in range(KILLS):
             existed = attempt % 2 == 1
             if existed:
@@ -93,8 +95,8 @@ class KilledRuns(ScratchTest):
                     content = self.read(name)
                     os.remove(self.path(name))
                     self.assertFalse(holds_plain_header(content), name)
-                    self.assertTrue(is_complete(content), f"{name}: {len(content)} bytes left")
-                    kept_whole.append(name)
+                    self.assertTrue(not content or is_complete(content), f"{name}: {len(content)} bytes left")
+                    left_over.append(name)
                 if os.path.exists(self.path(output)):
                     content = self.read(output)
                     self.assertFalse(holds_plain_header(content))
@@ -102,8 +104,8 @@ class KilledRuns(ScratchTest):
                         self.assertTrue(is_complete(content), f"{len(content)} bytes under the name")
                     os.remove(self.path(output))
         print(f"{arguments[0]} of {self.size >> 10} KiB: {KILLS} kills over {whole:.2f} s, "
-              f"{finished} runs finished first, {len(kept_whole)} left the whole output unmoved")
-        self.assertLessEqual(len(kept_whole), 1, kept_whole)
+              f"{finished} runs finished first, {len(left_over)} left a temporary file")
+        self.assertLessEqual(len(left_over), 1, left_over)
 
     def test_kill_during_encryption(self):
         expected_length = 25 + len("plain") + self.size
