@@ -89,7 +89,8 @@ static_assert(WHEEL_BELOW >= 2 * BATCH_STEPS - 1);
 static_assert(WHEEL_BELOW >= VECTOR_BYTES * BATCH_VECTORS);
 static_assert(WHEEL_BELOW % VECTOR_BYTES == 0);
 
-// The 16-bit reads below take their low byte from the lower address.
+// The 16-bit wheel reads take their low byte from the lower address, and the
+// 64-bit output words put their first byte there.
 static_assert(std::endian::native == std::endian::little);
 
 // Eight 16-bit lanes, lane k for wheel k. Lane-wise arithmetic only, which
