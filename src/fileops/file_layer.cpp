@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "cipher/secret_memory.h"
+#include "fileops/background_task.h"
 #include "fileops/platform_files.h"
 
 namespace {
@@ -171,7 +172,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       final_path_(std::move(other.final_path_)), folder_(std::move(other.folder_)),
       temporary_path_(std::exchange(other.temporary_path_, std::string())),
       guard_(std::exchange(other.guard_, -1)), name_state_(other.name_state_),
-      handed_over_(other.handed_over_), used_(other.used_)
+      handed_over_(other.handed_over_), flushed_ahead_to_(other.flushed_ahead_to_),
+      flush_ahead_(std::move(other.flush_ahead_)), used_(other.used_)
 {
     std::copy_n(other.buffer_.begin(), used_, buffer_.begin());
 }
@@ -184,6 +186,7 @@ OutputFile::~OutputFile()
 
 void OutputFile::discard()
 {
+    finish_flush_ahead();  // its job uses the descriptor
     if (fd_ >= 0) {
         files_->close(std::exchange(fd_, -1));
     }
@@ -235,6 +238,40 @@ std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char*
     return file;
 }
 
+// The disk takes a flush of many MiB at its own pace; started while the rest
+// is still being computed, most of that wait is over by commit().
+struct OutputFile::FlushAhead {
+    BackgroundTask task;
+    bool failed = false;  // written by the task's jobs, read after wait()
+};
+
+// Large enough that the flushes stay few, small enough that the last one,
+// which commit() waits for, is short.
+constexpr std::uint64_t FLUSH_AHEAD_STEP = std::uint64_t{8} << 20;
+
+void OutputFile::start_flush_ahead()
+{
+    if (!flush_ahead_) {
+        flush_ahead_ = std::make_unique<FlushAhead>();
+    }
+    flush_ahead_->task.wait();
+    flush_ahead_->task.start([&ahead = *flush_ahead_, files = files_, fd = fd_] {
+        if (files->fdatasync(fd) != 0) {
+            ahead.failed = true;
+        }
+    });
+    flushed_ahead_to_ = handed_over_;
+}
+
+bool OutputFile::finish_flush_ahead()
+{
+    if (!flush_ahead_) {
+        return true;
+    }
+    flush_ahead_->task.wait();
+    return !flush_ahead_->failed;
+}
+
 bool OutputFile::flush()
 {
     // One write call never hands over more than this.
@@ -254,6 +291,9 @@ bool OutputFile::flush()
         next += result;
         left -= static_cast<std::size_t>(result);
         handed_over_ += static_cast<std::uint64_t>(result);
+    }
+    if (!written_in_place() && handed_over_ - flushed_ahead_to_ >= FLUSH_AHEAD_STEP) {
+        start_flush_ahead();
     }
     return true;
 }
@@ -333,7 +373,7 @@ bool OutputFile::commit()
     }
     // The data must be on the disk before a name points to it: otherwise a
     // power loss after the rename can leave the target empty.
-    complete = complete && flush_file_data(*files_, fd_);
+    complete = finish_flush_ahead() && complete && flush_file_data(*files_, fd_);
     if (complete && temporary_path_.empty()) {
         complete = give_temporary_name();
     }

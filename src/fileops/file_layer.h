@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -112,7 +113,10 @@ enum class NewFileMode {
 // the folder of the link chain's end where the system allows it, else under
 // the temporary name ".<name>.XXXXXX" (XXXXXX six random letters or digits)
 // there; commit() flushes it to the disk, gives it that temporary name,
-// renames it over the target and flushes the folder. Until then, and if
+// renames it over the target and flushes the folder. While a long output is
+// written, what has been written is flushed on a second thread every 8 MiB,
+// so that the flush at commit() waits only for the rest; a failure of any of
+// these flushes fails commit(). Until then, and if
 // anything fails, the target is untouched and no temporary file is left, even
 // when the program is ended by SIGINT, SIGTERM, SIGHUP or SIGPIPE (the
 // temporary name is removed and the signal's own action follows); a file
@@ -162,8 +166,12 @@ public:
     ~OutputFile();
 
 private:
+    struct FlushAhead;
+
     OutputFile(const FileLayer& files, int fd, std::string final_path);
     bool flush();
+    void start_flush_ahead();
+    bool finish_flush_ahead();
     bool give_temporary_name();
     std::string next_temporary_name();
     void discard();
@@ -177,6 +185,8 @@ private:
     int guard_ = -1;              // the signal-cleanup slot that holds temporary_path_
     std::uint64_t name_state_ = 0;
     std::uint64_t handed_over_ = 0;  // bytes given to the system so far
+    std::uint64_t flushed_ahead_to_ = 0;  // handed_over_ when the last flush ahead began
+    std::unique_ptr<FlushAhead> flush_ahead_;  // made at the first flush ahead
     std::size_t used_ = 0;
     std::array<std::uint8_t, 1 << 16> buffer_;
 };

@@ -1,6 +1,7 @@
 #include "fileops/file_layer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -719,6 +720,52 @@ TEST_F(FileLayerTest, TheDataIsOnTheDiskBeforeTheRenameAndTheFolderAfter)
     reset_faults();
     EXPECT_TRUE(write_and_commit(faulty_layer, "/dev/null", pattern_bytes(100000)));
     EXPECT_EQ(calls, (std::vector<std::string>{"open existing", "write", "close"}));
+}
+
+// Flushes of the data counted from any thread; the first fails when asked to.
+std::atomic<int> data_flushes{0};
+std::atomic<bool> first_data_flush_fails{false};
+
+int counting_fdatasync(int fd)
+{
+    if (data_flushes.fetch_add(1) == 0 && first_data_flush_fails) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fdatasync(fd);
+}
+
+// A long output is flushed while it is written, on a second thread; a failure
+// there must fail the commit even when the last flush succeeds, since the
+// system reports a lost write only once.
+TEST_F(FileLayerTest, ALongOutputIsFlushedWhileWrittenAndAnyFailedFlushFailsTheCommit)
+{
+    FileLayer counting = system_file_layer();
+    counting.fdatasync = counting_fdatasync;
+    const std::string target = folder / "target";
+    const Bytes old_content = pattern_bytes(300, 9);
+    const Bytes content = pattern_bytes((std::size_t{20} << 20) + 1);
+    enum class End { commit, failed_flush, dropped };
+    for (const End end : {End::commit, End::failed_flush, End::dropped}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        write_whole_file(target, old_content);
+        data_flushes = 0;
+        first_data_flush_fails = end == End::failed_flush;
+        std::optional<OutputFile> out = OutputFile::create(counting, target.c_str());
+        ASSERT_TRUE(out);
+        ASSERT_TRUE(out->write(content));
+        EXPECT_GE(data_flushes, 1);  // before commit
+        if (end == End::dropped) {
+            std::optional<OutputFile> moved = std::move(out);
+            out.reset();
+            continue;
+        }
+        EXPECT_EQ(out->commit(), end == End::commit);
+        EXPECT_EQ(read_whole_file(target), end == End::commit ? content : old_content);
+        EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
+    }
+    EXPECT_EQ(read_whole_file(target), old_content);
+    EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
 }
 
 // ---- OutputFile: a run ended by a signal ---------------------------------------
