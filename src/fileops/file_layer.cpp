@@ -292,7 +292,7 @@ bool OutputFile::flush()
         left -= static_cast<std::size_t>(result);
         handed_over_ += static_cast<std::uint64_t>(result);
     }
-    if (!written_in_place() && handed_over_ - flushed_ahead_to_ >= FLUSH_AHEAD_STEP) {
+    if (!written_in_place() && handed_over_ >= flushed_ahead_to_ + FLUSH_AHEAD_STEP) {
         start_flush_ahead();
     }
     return true;
