@@ -9,7 +9,7 @@ the peak resident memory of a 1 GiB encryption.
 With --baseline DIR (a bench build of another revision, e.g. made by
 bench/build_revision.sh), that build's -e, -d and bare keystream run in the
 same rounds, and the speed-up of this build over it is printed, round by
-round.
+round. The ratio of -d to -e is printed round by round as well.
 
 Usage: crypt_bench.py [--build DIR] [--work DIR] [--repeat N] [--baseline DIR]
 The build folder needs orvan-en and orvan_keystream (preset bench).
@@ -123,6 +123,9 @@ def run(program, keystream, work, repeat, baseline=None):
     for name, values in times.items():
         middle = statistics.median(values)
         print(f"  {name:15s} {middle:7.3f} s  {middle / base:5.2f}x")
+    ratios = [d / e for d, e in zip(times["-d"], times["-e"])]
+    print(f"  -d / -e round by round: median {statistics.median(ratios):.3f}x "
+          f"(min {min(ratios):.3f}x, max {max(ratios):.3f}x)")
     if baseline is not None:
         print("speed-up over the baseline (baseline time / this build's time, round by round):")
         for name in ("keystream", "-e", "-d"):

@@ -18,7 +18,8 @@
 // and decrypt_file runs with an empty plain path, so the plain file takes the
 // name stored in the header. Checked: the crypted file and the key file are
 // byte-identical afterwards; the folder holds nothing new but the plain file
-// the run names, and that only when "File decrypted!" was printed; nothing
+// the run names, and that only when "File decrypted!" was printed and the
+// file was not kept as it was (it never exists before the run); nothing
 // appears beside the folder; every line printed is a text of the catalogue
 // and the run ends in one of the outcomes of a decryption.
 #include <algorithm>
@@ -179,6 +180,8 @@ bool is_decryption_outcome(Message last)
     case Message::stored_name_too_long:
     case Message::crc_ok:
     case Message::crc_wrong:
+    case Message::plain_file_kept:
+    case Message::wrong_key_or_damaged:
         return true;
     default:
         return false;
@@ -233,11 +236,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto decrypted = std::find(messages->begin(), messages->end(), Message::file_decrypted);
     const bool reported_plain_file = decrypted != messages->end();
     if (reported_plain_file) {
-        // After the plain file is in place only its CRC check follows.
+        // Only the CRC check follows, and the plain file is never kept: no
+        // file stood under its name before.
         const auto after = decrypted + 1;
-        FUZZ_CHECK(after != messages->end());
-        FUZZ_CHECK(*after == Message::crc_ok || *after == Message::crc_wrong ||
-                   *after == Message::crc_file_not_opened);
+        FUZZ_CHECK(after + 1 == messages->end());
+        FUZZ_CHECK(*after == Message::crc_ok || *after == Message::crc_wrong);
     } else {
         FUZZ_CHECK(messages->back() != Message::crc_ok && messages->back() != Message::crc_wrong);
     }

@@ -33,6 +33,8 @@ TEXTS = {
         "crypted_not_opened": "Error: The encrypted file could not be opened!",
         "plain_not_opened": "Error: The plain file could not be opened!",
         "same_file": "Error: Two of the given files are the same file!",
+        "kept": "The existing plain file was left unchanged!",
+        "wrong_key": "Error: Wrong key file, or the encrypted file is damaged!",
     },
     "de": {
         "wait": "Bitte warten . . .",
@@ -51,6 +53,8 @@ TEXTS = {
             "Fehler: Die verschluesselte Datei konnte nicht geoeffnet werden!",
         "plain_not_opened": "Fehler: Die Klardatei konnte nicht geoeffnet werden!",
         "same_file": "Fehler: Zwei der angegebenen Dateien sind dieselbe Datei!",
+        "kept": "Die vorhandene Klardatei blieb unveraendert!",
+        "wrong_key": "Fehler: Falsche Schluesseldatei, oder die verschluesselte Datei ist beschaedigt!",
     },
 }
 
@@ -194,16 +198,40 @@ class CryptCli(unittest.TestCase):
         self.assertEqual(self.encrypt("en", "P.TXT", "OLD.CRY", key="EXACT"),
                          self.texts("en", "wait", "encrypted"))
 
-    def test_wrong_key_file_never_verifies_and_changes_nothing(self):
+    def test_wrong_key_file_is_refused_before_anything_is_made(self):
         self.write("P.TXT", os.urandom(3000))
         self.encrypt("en", "P.TXT", "C.CRY")
         crypted = self.read("C.CRY")
         self.write("OTHER", os.urandom(5000))
-        lines = self.decrypt("en", "C.CRY", "OUT", key="OTHER")
-        if lines != self.texts("en", "wait", "decrypted", "wrong"):
-            self.assertEqual(len(lines), 1, lines)
-            self.assertIsNotNone(re.fullmatch(short_decrypt_pattern("en"), lines[0]), lines)
-        self.assertEqual(self.read("C.CRY"), crypted)
+        self.write("OUT", b"precious")
+        before = sorted(os.listdir(self.dir))
+        for edition in ("en", "de"):
+            for plain in ("OUT", None):
+                with self.subTest(edition=edition, plain=plain):
+                    self.assertEqual(self.decrypt(edition, "C.CRY", plain, key="OTHER"),
+                                     self.texts(edition, "wrong_key"))
+                    self.assertEqual(self.read("C.CRY"), crypted)
+                    self.assertEqual(self.read("OUT"), b"precious")
+                    self.assertEqual(sorted(os.listdir(self.dir)), before)
+
+    def test_damaged_crypted_file_keeps_an_existing_plain_file(self):
+        plain = os.urandom(100_000)
+        self.write("P.TXT", plain)
+        self.encrypt("en", "P.TXT", "C.CRY")
+        damaged = bytearray(self.read("C.CRY"))
+        damaged[-500] ^= 0x40
+        self.write("C.CRY", bytes(damaged))
+        for edition in ("en", "de"):
+            with self.subTest(edition=edition):
+                self.write("P.TXT", b"the earlier draft")
+                self.assertEqual(self.decrypt(edition, "C.CRY"),
+                                 self.texts(edition, "wait", "decrypted", "wrong", "kept"))
+                self.assertEqual(self.read("P.TXT"), b"the earlier draft")
+                # Into a new name the damaged content can still be looked at.
+                self.assertEqual(self.decrypt(edition, "C.CRY", "NEW." + edition),
+                                 self.texts(edition, "wait", "decrypted", "wrong"))
+                self.assertEqual(self.read("NEW." + edition)[-500] ^ 0x40, plain[-500])
+        self.assertEqual(sorted(os.listdir(self.dir)), ["C.CRY", "KEY", "NEW.de", "NEW.en", "P.PAR", "P.TXT"])
 
     def test_required_key_length_is_named(self):
         self.write("P.TXT", os.urandom(3000))

@@ -43,40 +43,35 @@ class Inputs(ScratchTest):
         self.assertEqual(self.read(PLAIN_NAME), self.plain)
 
     def test_crypted_file_cut_short(self):
-        # Inside the header the missing bytes read as the end of the file
-        # (a missing name length as 255); in the body the plain file is
-        # simply shorter. Neither can verify.
+        # Cut inside its header, a crypted file holds no header a writer
+        # could make and nothing is made from it; cut in the body, the plain
+        # file is simply shorter and cannot verify.
         for length in (0, 1, 7, 8, 15, 16, 17, 20, HEADER - 8, HEADER - 1, HEADER, HEADER + 1,
                        HEADER + PLAIN_SIZE // 2, HEADER + PLAIN_SIZE - 1):
             with self.subTest(length=length):
                 self.write("cut", self.crypted[:length])
                 run = self.decrypt("cut")
+                self.assertEqual(self.read("cut"), self.crypted[:length])
+                if length < HEADER:
+                    self.assert_outcome(run, "-d", {"wrong_key_or_damaged"})
+                    self.assertEqual(self.entries(), self.inputs | {"cut"})
+                    continue
                 self.assert_outcome(run, "-d", {"crc_wrong"})
                 self.assertTrue(run.says("file_decrypted"), run.lines)
-                self.assertEqual(self.read("cut"), self.crypted[:length])
-                self.assertEqual(self.read("out"), self.plain[:max(0, length - HEADER)])
+                self.assertEqual(self.read("out"), self.plain[:length - HEADER])
                 self.assertEqual(self.entries(), self.inputs | {"cut", "out"})
                 os.remove(self.path("out"))
         self.assert_unchanged()
 
     def test_crypted_file_cut_inside_the_header_without_plain_path(self):
-        # The stored name is then read as far as the file goes; whatever it
-        # gives, the plain file lands in the current folder or is refused.
-        # (Cut after the name, it is the original's name: that file is moved
-        # away so that it shows as made.)
-        os.remove(self.path(PLAIN_NAME))
-        self.inputs.remove(PLAIN_NAME)
+        # No name is read from a header that is not whole.
         for length in (0, 20, HEADER - 1):
             with self.subTest(length=length):
                 self.write("cut", self.crypted[:length])
                 run = self.decrypt("cut", plain=None)
-                outcome = self.assert_outcome(run, "-d", {"crc_wrong", "plain_file_not_opened"})
+                self.assert_outcome(run, "-d", {"wrong_key_or_damaged"})
                 self.assertEqual(self.read("cut"), self.crypted[:length])
-                made = self.entries() - self.inputs - {"cut"}
-                self.assertEqual(len(made), 1 if outcome == "crc_wrong" else 0, made)
-                for name in made:
-                    self.assertTrue(os.path.isfile(self.path(name)))
-                    os.remove(self.path(name))
+                self.assertEqual(self.entries(), self.inputs | {"cut"})
 
     def test_flipped_bits(self):
         # One bit flipped at every header position and at some body positions.
@@ -93,9 +88,10 @@ class Inputs(ScratchTest):
                 run = self.decrypt("flipped")
                 in_body = position >= HEADER
                 outcome = self.assert_outcome(
-                    run, "-d", {"crc_wrong"} if in_body else {"crc_ok", "crc_wrong", "key_file_short_decrypt"})
+                    run, "-d", {"crc_wrong"} if in_body else
+                    {"crc_ok", "crc_wrong", "key_file_short_decrypt", "wrong_key_or_damaged"})
                 self.assertEqual(self.read("flipped"), bytes(flipped))
-                if outcome == "key_file_short_decrypt":
+                if outcome in ("key_file_short_decrypt", "wrong_key_or_damaged"):
                     self.assertFalse(os.path.exists(self.path("out")))
                     continue
                 content = self.read("out")
@@ -139,7 +135,7 @@ class Inputs(ScratchTest):
             with self.subTest(length=length):
                 self.write("short key", self.key[:length])
                 run = self.decrypt("crypted", key="short key")
-                self.assert_outcome(run, "-d", {"key_file_short_decrypt", "crc_wrong"})
+                self.assert_outcome(run, "-d", {"key_file_short_decrypt", "crc_wrong", "wrong_key_or_damaged"})
                 self.assertFalse(run.says("crc_ok"))
                 if os.path.exists(self.path("out")):
                     os.remove(self.path("out"))

@@ -41,6 +41,8 @@ TEXTS = {
         "same_file": "Error: Two of the given files are the same file!",
         "key_file_created": "The key file was created!",
         "key_file_not_written": "Error: The key file could not be written!",
+        "plain_file_kept": "The existing plain file was left unchanged!",
+        "wrong_key_or_damaged": "Error: Wrong key file, or the encrypted file is damaged!",
     },
     "de": {
         "parameter_file_not_opened": "Fehler: Die Parameterdatei konnte nicht geoeffnet werden!",
@@ -65,6 +67,9 @@ TEXTS = {
         "same_file": "Fehler: Zwei der angegebenen Dateien sind dieselbe Datei!",
         "key_file_created": "Die Schluesseldatei wurde angelegt!",
         "key_file_not_written": "Fehler: Die Schluesseldatei konnte nicht geschrieben werden!",
+        "plain_file_kept": "Die vorhandene Klardatei blieb unveraendert!",
+        "wrong_key_or_damaged":
+            "Fehler: Falsche Schluesseldatei, oder die verschluesselte Datei ist beschaedigt!",
     },
 }
 
@@ -80,7 +85,8 @@ OUTCOMES = {
            "crypted_file_not_written", "key_file_not_read", "same_file"},
     "-d": {"crypted_file_not_opened", "key_file_not_opened", "key_file_short_decrypt",
            "plain_file_not_opened", "crc_ok", "crc_wrong", "plain_file_not_written",
-           "crypted_file_not_read", "key_file_not_read", "same_file"},
+           "crypted_file_not_read", "key_file_not_read", "same_file", "plain_file_kept",
+           "wrong_key_or_damaged"},
     "-m": {"key_file_not_opened", "key_file_created", "key_file_not_written"},
 }
 
@@ -198,6 +204,6 @@ class ScratchTest(unittest.TestCase):
         self.assertEqual(run.status, 12, run.lines)
         outcome = run.outcome()
         self.assertIn(outcome, allowed if allowed is not None else OUTCOMES[mode], run.lines)
-        if outcome not in SUCCESS and outcome != "crc_wrong":
+        if outcome not in SUCCESS and outcome not in ("crc_wrong", "plain_file_kept"):
             self.assertFalse(run.succeeded(), run.lines)
         return outcome

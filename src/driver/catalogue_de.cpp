@@ -92,6 +92,10 @@ const char* german_text(Message id)
         return "Fehler: Zwei der angegebenen Dateien sind dieselbe Datei!";
     case Message::stored_name_too_long:
         return "Fehler: Der Name der Klardatei ist zu lang (hoechstens 255 Zeichen)!";
+    case Message::plain_file_kept:
+        return "Die vorhandene Klardatei blieb unveraendert!";
+    case Message::wrong_key_or_damaged:
+        return "Fehler: Falsche Schluesseldatei, oder die verschluesselte Datei ist beschaedigt!";
 
     case Message::authentication_missing:
         return "Fehler: Die Authentisierung fehlt";

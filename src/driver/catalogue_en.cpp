@@ -90,6 +90,10 @@ const char* english_text(Message id)
         return "Error: Two of the given files are the same file!";
     case Message::stored_name_too_long:
         return "Error: The name of the plain file is too long (at most 255 characters)!";
+    case Message::plain_file_kept:
+        return "The existing plain file was left unchanged!";
+    case Message::wrong_key_or_damaged:
+        return "Error: Wrong key file, or the encrypted file is damaged!";
 
     case Message::authentication_missing:
         return "Error: The authentication is missing";

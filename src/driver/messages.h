@@ -56,6 +56,8 @@ enum class Message {
     key_file_not_read,
     same_file,
     stored_name_too_long,
+    plain_file_kept,
+    wrong_key_or_damaged,
 
     // Key-file generation.
     authentication_missing,

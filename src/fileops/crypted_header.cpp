@@ -69,7 +69,31 @@ std::uint32_t read_number_field(std::span<const std::uint8_t> field, unsigned ba
     return value;
 }
 
+// "%8lu" of a value below 100,000,000: blanks, then digits to the end.
+bool is_decimal_field(std::span<const std::uint8_t> field)
+{
+    const auto first_digit = std::find_if(field.begin(), field.end(), [](std::uint8_t byte) { return byte != ' '; });
+    return first_digit != field.end() &&
+           std::all_of(first_digit, field.end(), [](std::uint8_t byte) { return digit_value(byte, 10) >= 0; });
+}
+
+bool is_hex_field(std::span<const std::uint8_t> field)
+{
+    return std::all_of(field.begin(), field.end(), [](std::uint8_t byte) { return digit_value(byte, 16) >= 0; });
+}
+
 }  // namespace
+
+bool header_is_well_formed(std::span<const std::uint8_t> window)
+{
+    if (window.size() <= NAME_LENGTH_AT || window.size() < HEADER_FIXED_LENGTH + window[NAME_LENGTH_AT]) {
+        return false;
+    }
+    const std::size_t crc_at = NAME_AT + window[NAME_LENGTH_AT];
+    return is_decimal_field(window.subspan(0, NUMBER_FIELD_LENGTH)) &&
+           is_decimal_field(window.subspan(WHEEL_OFFSET_AT, NUMBER_FIELD_LENGTH)) &&
+           is_hex_field(window.subspan(crc_at, NUMBER_FIELD_LENGTH));
+}
 
 CryptedHeader make_header(std::uint32_t mix_offset, std::uint32_t wheel_offset,
                           std::string_view name, std::uint32_t plain_crc)

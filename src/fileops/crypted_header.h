@@ -41,6 +41,14 @@ std::size_t header_length(const CryptedHeader& header);
 // (header_length).
 std::size_t encode_header(const CryptedHeader& header, HeaderBytes& out);
 
+// Whether `window`, the plain bytes at the start of a crypted file (as many
+// as the file has, up to HEADER_WINDOW_LENGTH), holds a header an encryption
+// could have written: each offset field blanks followed by at least one
+// decimal digit, eight bytes in all; the CRC field eight hexadecimal digits
+// (either case); all 25 + name_length bytes within the window. A wrong key
+// file, or a crypted file cut inside its header, almost never passes.
+bool header_is_well_formed(std::span<const std::uint8_t> window);
+
 // Reads a header from the plain bytes at the start of a crypted file;
 // `window` holds as many as the file has. Each number comes from its own
 // eight bytes only: leading spaces skipped, then digits up to the first

@@ -130,4 +130,43 @@ TEST(CryptedHeader, TruncatedWindowReadsAsFarAsItGoes)
     EXPECT_EQ(cut_in_crc.plain_crc, 0x0A1BU);
 }
 
+// What any encryption writes passes, with bytes after it (the body) or
+// without; each field broken in any way a wrong key file could break it, and
+// a window cut anywhere inside the header, fails.
+TEST(CryptedHeader, OnlyHeadersAWriterCouldMakeAreWellFormed)
+{
+    const std::string good = encoded(make_header(1234, 56, "LETTER.TXT", 0x0A1B2C3D));
+    ASSERT_EQ(good.size(), 35U);
+    const auto with = [&good](std::size_t at, const std::string& bytes) {
+        return good.substr(0, at) + bytes + good.substr(at + bytes.size());
+    };
+    struct Case {
+        std::string window;
+        bool well_formed;
+    };
+    const Case cases[] = {
+        {good, true},
+        {good + "body bytes", true},
+        {encoded(make_header(0, 99999999, "", 0)), true},
+        {encoded(make_header(7, 8, std::string(255, 'N'), 0xFFFFFFFF)) + "B", true},
+        {with(17 + 10, "0a1b2c3d"), true},         // a CRC in lower case still reads
+        {with(0, "        "), false},              // no digit at all
+        {with(0, "   12 34"), false},              // a blank among the digits
+        {with(0, "1234    "), false},              // blanks after the digits
+        {with(0, "   +1234"), false},              // a sign
+        {with(8, "      5x"), false},              // a letter in the wheel offset
+        {with(8, std::string("      5\0", 8)), false},  // a zero byte ends no field
+        {with(27, "0A1B2C3G"), false},             // not a hexadecimal digit
+        {with(27, " A1B2C3D"), false},             // the CRC field is never padded with blanks
+        {with(16, "\x09"), false},                 // a name length that moves the CRC field
+        {with(16, "\x0C") + "ZZZZ", false},        // onto the name or the body
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(header_is_well_formed(bytes_of(c.window)), c.well_formed) << c.window;
+    }
+    for (std::size_t length = 0; length < good.size(); ++length) {
+        EXPECT_FALSE(header_is_well_formed(bytes_of(good.substr(0, length)))) << length;
+    }
+}
+
 }  // namespace

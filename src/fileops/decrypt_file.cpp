@@ -58,8 +58,14 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
     }
     const std::span<std::uint8_t> window(window_bytes.data(), window_length);
     combine_with_keystream(window);
+    // Every writer fills the fields with digits alone: noise there means a
+    // wrong key file, or a file cut or damaged in its header, and nothing
+    // may be made from it.
+    if (!header_is_well_formed(window)) {
+        say(console, Message::wrong_key_or_damaged);
+        return;
+    }
     const CryptedHeader header = decode_header(window);
-    const bool header_complete = window_length >= header_length(header);
     const bool name_from_header = plain_path[0] == '\0';
     if (name_from_header) {
         take_stored_name(header, plain_path);
@@ -99,42 +105,35 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
         say(console, Message::key_file_not_read);
         return;
     }
-    // A device or FIFO written in place cannot be read back by its name (a
-    // FIFO would wait for a writer that never comes), so its CRC-32 is taken
-    // from the bytes as they are written. A regular file is read back.
-    std::uint32_t streamed_crc = CRC32_START;
-    std::uint32_t* const crc_while_writing = plain->written_in_place() ? &streamed_crc : nullptr;
-
-    // A crypted file shorter than its header has no body to read.
-    if (header_complete) {
-        if (!crypted->seek(header_length(header))) {
-            say(console, Message::crypted_file_not_read);
-            return;
-        }
-        const StreamOutcome body = combine_stream(*crypted, *plain, nullptr, crc_while_writing);
-        if (body == StreamOutcome::read_failed) {
-            say(console, Message::crypted_file_not_read);
-            return;
-        }
-        if (body == StreamOutcome::write_failed) {
-            say(console, Message::plain_file_not_written);
-            return;
-        }
+    if (!crypted->seek(header_length(header))) {
+        say(console, Message::crypted_file_not_read);
+        return;
     }
-    // The plain file stands under its name before it is checked, and stays
-    // whatever the check finds.
+    // The CRC-32 is taken from the bytes as they are written, so the check
+    // is decided before the plain file takes its place.
+    std::uint32_t crc = CRC32_START;
+    const StreamOutcome body = combine_stream(*crypted, *plain, nullptr, &crc);
+    if (body == StreamOutcome::read_failed) {
+        say(console, Message::crypted_file_not_read);
+        return;
+    }
+    if (body == StreamOutcome::write_failed) {
+        say(console, Message::plain_file_not_written);
+        return;
+    }
+    const bool verified = ~crc == header.plain_crc;
+    // Garbage never replaces a file that was there; into a new name it
+    // stays, so that what is left of a damaged file can be looked at.
+    if (!verified && plain->replaces_a_file()) {
+        say(console, Message::file_decrypted);
+        say(console, Message::crc_wrong);
+        say(console, Message::plain_file_kept);
+        return;
+    }
     if (!plain->commit()) {
         say(console, Message::plain_file_not_written);
         return;
     }
     say(console, Message::file_decrypted);
-
-    // A crypted file cut short inside its header carries no CRC to check
-    // against: an empty plain file would otherwise match the zero read from
-    // the missing field.
-    const bool verified =
-        header_complete &&
-        (crc_while_writing != nullptr ? ~streamed_crc : file_crc32(plain_path.data(), console, files)) ==
-            header.plain_crc;
     say(console, verified ? Message::crc_ok : Message::crc_wrong);
 }

@@ -8,7 +8,11 @@
 #include "fileops/file_layer.h"
 #include "fileops/plain_path.h"
 
-// Restores the plain file from the crypted file and checks its CRC-32. An
+// Restores the plain file from the crypted file and checks its CRC-32 on
+// the bytes as they are written. A header that no encryption could have
+// written (see header_is_well_formed) is refused before anything is made.
+// With a wrong CRC-32 an existing plain file is kept as it was (and says
+// so); a new one, or one written in place, is left as written. An
 // empty `plain_path` is filled with the name stored in the crypted file (its
 // last part only, so the file lands in the current folder); a last part that
 // usable_plain_name refuses is refused as a plain file that cannot be opened.
@@ -16,8 +20,8 @@
 // one that is not a regular file is refused as one that cannot be opened. A
 // plain path naming the crypted file, the key file or `parameter_file` (the
 // run's parameter file, when it is a regular file) is refused; on any failure
-// the plain path keeps what it held. A crypted file shorter than its header
-// ends with "CRC wrong". The cipher state is wiped on every way out.
+// the plain path keeps what it held. The cipher state is wiped on every way
+// out.
 void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& plain_path,
                   const Console& console, const FileLayer& files = system_file_layer(),
                   const std::optional<FileIdentity>& parameter_file = std::nullopt);

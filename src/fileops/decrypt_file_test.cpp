@@ -262,38 +262,82 @@ TEST(DecryptFile, OnlyReadsTheCryptedFile)
     EXPECT_EQ(faults().writes_to_path, 0);
 }
 
-TEST(DecryptFile, TruncatedHeaderNeverVerifies)
+// A crypted file cut inside its header, or one of noise, holds no header a
+// writer could have made; nothing is made from it, neither under the given
+// name nor under a name read from its noise.
+TEST(DecryptFile, HeaderNoWriterCouldMakeIsRefusedBeforeAnythingIsMade)
 {
     WorkFolder folder;
     const Bytes key = random_bytes(3000, 16);
     write_bytes("KEY", key);
-    // An empty file and a cut-off header of an empty plain file: both would
-    // give an empty plain file, whose CRC-32 0 matches a missing field.
     const Bytes whole = crypted_from_parts(key, make_header(0, 0, "E", crc32_of({})), {});
-    for (const std::size_t length : {std::size_t{0}, std::size_t{16}, std::size_t{18},
-                                     std::size_t{25}}) {
-        const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-        write_bytes("C", cut);
-        PlainPath target = plain_path_of("OUT");
-        EXPECT_EQ(decrypt("C", target), wrong_lines) << length;
-        EXPECT_EQ(read_bytes("OUT"), Bytes{}) << length;
-        EXPECT_EQ(read_bytes("C"), cut);
+    ASSERT_EQ(whole.size(), 26U);
+    Bytes unpadded_crc = whole;
+    unpadded_crc[18] ^= '0' ^ ' ';  // "%08lX" pads with zeros, never with blanks
+    for (const Bytes& crypted : {Bytes{}, Bytes(whole.begin(), whole.begin() + 16),
+                                 Bytes(whole.begin(), whole.begin() + 25), random_bytes(500, 40), unpadded_crc}) {
+        for (const char* given : {"OUT", ""}) {
+            write_bytes("C", crypted);
+            write_bytes("OUT", {'o', 'l', 'd'});
+            PlainPath target = plain_path_of(given);
+            EXPECT_EQ(decrypt("C", target), english_lines({Message::wrong_key_or_damaged})) << crypted.size();
+            EXPECT_EQ(read_bytes("C"), crypted);
+            EXPECT_EQ(read_bytes("OUT"), (Bytes{'o', 'l', 'd'}));
+            EXPECT_EQ(folder.entries(), (Names{"C", "KEY", "OUT"})) << crypted.size();
+        }
     }
     write_bytes("C", whole);
     PlainPath target = plain_path_of("OUT");
     EXPECT_EQ(decrypt("C", target), ok_lines);
+    EXPECT_EQ(read_bytes("OUT"), Bytes{});
 }
 
-TEST(DecryptFile, WrongCrcKeepsThePlainFile)
+// The check comes before the key file's length is compared with offsets
+// that are noise.
+TEST(DecryptFile, WrongKeyFileIsNamedBeforeTheLengthItWouldNeed)
 {
     WorkFolder folder;
-    const Bytes key = random_bytes(3000, 17);
-    write_bytes("KEY", key);
-    const Bytes plain = random_bytes(5000, 18);
-    write_bytes("C", crypted_from_parts(key, make_header(300, 400, "X", crc32_of(plain) ^ 1), plain));
+    const Bytes right = random_bytes(3000, 41);
+    write_bytes("C", crypted_from_parts(right, make_header(100, 200, "X", 0), {1, 2}));
+    write_bytes("KEY", Bytes(1376, 0));
     PlainPath target{};
-    EXPECT_EQ(decrypt("C", target), wrong_lines);
-    EXPECT_EQ(read_bytes("X"), plain);
+    EXPECT_EQ(decrypt("C", target), english_lines({Message::wrong_key_or_damaged}));
+    EXPECT_EQ(folder.entries(), (Names{"C", "KEY"}));
+}
+
+// A wrong CRC-32 never costs an existing file: it stays byte for byte, and
+// no temporary file is left. A new name, or a name given for the first
+// time, keeps the damaged content, so it can be looked at.
+TEST(DecryptFile, WrongCrcKeepsAnExistingPlainFileAndWritesANewOne)
+{
+    const Bytes key = random_bytes(3000, 17);
+    const Bytes plain = random_bytes(150'000, 18);
+    const Bytes precious = random_bytes(200'000, 42);
+    const auto kept_lines =
+        english_lines({Message::please_wait, Message::file_decrypted, Message::crc_wrong, Message::plain_file_kept});
+    std::vector<std::string> givens{"X", ""};
+    if (!ON_WINDOWS) {
+        givens.push_back("LINK");  // replaced, the link's file would be lost
+    }
+    for (const std::string& given : givens) {
+        WorkFolder folder;
+        write_bytes("KEY", key);
+        write_bytes("C", crypted_from_parts(key, make_header(300, 400, "X", crc32_of(plain) ^ 1), plain));
+        PlainPath fresh = plain_path_of("NEW");
+        EXPECT_EQ(decrypt("C", fresh), wrong_lines);
+        EXPECT_EQ(read_bytes("NEW"), plain);
+
+        write_bytes("X", precious);
+        Names expected{"C", "KEY", "NEW", "X"};
+        if (given == "LINK") {
+            std::filesystem::create_symlink("X", "LINK");
+            expected.insert(expected.begin() + 2, "LINK");
+        }
+        PlainPath target = plain_path_of(given);
+        EXPECT_EQ(decrypt("C", target), kept_lines) << given;
+        EXPECT_EQ(read_bytes("X"), precious) << given;
+        EXPECT_EQ(folder.entries(), expected) << given;
+    }
 }
 
 // A device written in place cannot be read back: the check uses the bytes
@@ -313,38 +357,22 @@ TEST(DecryptFile, ATargetWrittenInPlaceIsCheckedOnTheBytesWritten)
     EXPECT_EQ(folder.entries(), (Names{"BAD", "GOOD", "KEY"}));
 }
 
-// With a wrong key file the header decrypts to other bytes; whatever they
-// say, the run ends with "CRC wrong!" or an error, and the crypted file and
-// the folder keep what they held besides at most the one plain file.
+// With a wrong key file the header decrypts to noise, which no writer
+// makes: every run is refused and leaves the folder as it was.
 TEST(DecryptFile, WrongKeyFileEndsCleanlyAndChangesNothing)
 {
     const Bytes right = random_bytes(5000, 19);
     const Bytes plain = random_bytes(700, 20);
-    const std::string short_key = "Error: The key file is short.";
-    int wrong_crc_runs = 0;
     for (std::uint32_t seed = 100; seed < 160; ++seed) {
         WorkFolder folder;
         write_bytes("C", crypted_from_parts(right, make_header(1000, 2000, "X", crc32_of(plain)), plain));
         const Bytes crypted = *read_bytes("C");
         write_bytes("KEY", random_bytes(5000, seed));
-        const bool name_given = seed % 2 == 0;
-        PlainPath target = plain_path_of(name_given ? "OUT" : "");
-        const auto lines = decrypt("C", target);
+        PlainPath target = plain_path_of(seed % 2 == 0 ? "OUT" : "");
+        EXPECT_EQ(decrypt("C", target), english_lines({Message::wrong_key_or_damaged})) << seed;
         EXPECT_EQ(read_bytes("C"), crypted);
-        const auto entries = folder.entries();
-        if (lines == wrong_lines) {
-            ++wrong_crc_runs;
-            EXPECT_EQ(entries.size(), 3U);
-            EXPECT_TRUE(file_exists(target.data()));
-        } else {
-            ASSERT_EQ(lines.size(), 1U);
-            EXPECT_TRUE(lines[0].rfind(short_key, 0) == 0 ||
-                        (!name_given && lines[0] == english_text(Message::plain_file_not_opened)))
-                << lines[0];
-            EXPECT_EQ(entries, (Names{"C", "KEY"}));
-        }
+        EXPECT_EQ(folder.entries(), (Names{"C", "KEY"})) << seed;
     }
-    EXPECT_GT(wrong_crc_runs, 0);
 }
 
 TEST(DecryptFile, RefusesToWriteOverTheCryptedOrTheKeyFile)

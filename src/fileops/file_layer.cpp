@@ -169,7 +169,7 @@ OutputFile::OutputFile(const FileLayer& files, int fd, std::string final_path)
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : files_(other.files_), fd_(std::exchange(other.fd_, -1)), failed_(other.failed_),
-      final_path_(std::move(other.final_path_)), folder_(std::move(other.folder_)),
+      target_existed_(other.target_existed_), final_path_(std::move(other.final_path_)), folder_(std::move(other.folder_)),
       temporary_path_(std::exchange(other.temporary_path_, std::string())),
       guard_(std::exchange(other.guard_, -1)), name_state_(other.name_state_),
       handed_over_(other.handed_over_), flushed_ahead_to_(other.flushed_ahead_to_),
@@ -215,6 +215,7 @@ std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char*
     const unsigned bits = resolved->kept_bits.value_or(new_file_bits(mode));
     OutputFile file(files, -1, std::move(resolved->final_path));
     file.folder_ = std::move(resolved->folder);
+    file.target_existed_ = resolved->kept_bits.has_value();
 
     bool unsupported = false;
     file.fd_ = open_anonymous(files, file.folder_, bits, unsupported);
@@ -341,6 +342,11 @@ bool OutputFile::overwrite_start(std::span<const std::uint8_t> bytes)
         return false;
     }
     return true;
+}
+
+bool OutputFile::replaces_a_file() const
+{
+    return !written_in_place() && (target_existed_ || identity_of(final_path_.c_str()));
 }
 
 // Names the anonymous file, trying fresh names while one is taken.

@@ -159,6 +159,10 @@ public:
     // its name afterwards.
     bool written_in_place() const { return final_path_.empty(); }
 
+    // True when commit() would replace a file: one stood at the target when
+    // the output was created, or stands there now.
+    bool replaces_a_file() const;
+
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
     OutputFile(const OutputFile&) = delete;
@@ -179,6 +183,7 @@ private:
     const FileLayer* files_;
     int fd_;
     bool failed_ = false;
+    bool target_existed_ = false;
     std::string final_path_;      // where commit() renames to; empty when written in place
     std::string folder_;          // the part of final_path_ that names its folder
     std::string temporary_path_;  // the file's temporary name, once it has one
