@@ -6,6 +6,7 @@
 #include "driver/read_number.h"
 #include "driver/selector.h"
 #include "driver/text_field.h"
+#include "fileops/platform_files.h"
 
 namespace {
 
@@ -49,8 +50,10 @@ void take_value(char selector, const char* value, RunParameters& parameters, Ove
 void scan_command_line(std::span<char* const> arguments, RunParameters& parameters,
                        OverlongValues& overlong)
 {
+    const SlashSwitches slash =
+        paths_start_with_slash() ? SlashSwitches::one_character : SlashSwitches::any_length;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
-        const char selector = selector_of(arguments[at]);
+        const char selector = switch_selector(arguments[at], slash);
         switch (selector) {
         case 'e':
             parameters.mode = MODE_ENCRYPT;

@@ -7,7 +7,9 @@
 #include "driver/run_parameters.h"
 
 // Takes the switches from `arguments` (the program's own name not among
-// them) into `parameters`, the last switch of each kind winning. A value
+// them) into `parameters`, the last switch of each kind winning. A switch
+// starts with '-', or is a slash form (switch_selector): where paths may
+// start with '/', only one of two characters. A value
 // switch takes the next argument whatever it looks like; as the last argument
 // it takes nothing and ends the scan. An unrecognised argument sets the status
 // to 11 and the scan goes on. A value too long for its field leaves the field

@@ -69,7 +69,10 @@ std::vector<RunCase> run_cases()
         // The command line.
         {"LastModeSwitchWins", {"-e", "-d", "-p", P}, "", decrypt_echo("", "", ""), 12},
         {"LastValueSwitchWins", {"-e", "-k", "one", "-k", "two", "-p", P}, "", encrypt_echo("", "", "two"), 12},
-        {"OnlyTheSecondCharacterSelects", {"/e", "xkfoo", "key", "-p", P}, "", encrypt_echo("", "", "key"), 12},
+        {"OnlyTheSecondCharacterSelects", {"/e", "-kfoo", "key", "-p", P}, "", encrypt_echo("", "", "key"), 12},
+        // A word meant as a value is no switch, whatever its second letter.
+        {"StrayWordIsNoSwitch", {"-d", "letter.crypt", "-p", P}, "", decrypt_echo("", "", ""), 11},
+        {"WordOfAnotherFirstCharacterIsNoSwitch", {"xk", "key", "-e", "-p", P}, "", encrypt_echo("", "", ""), 11},
         {"ModeSwitchWithTrailingLetters", {"-encrypt", "-p", P}, "", encrypt_echo("", "", ""), 12},
         {"ValueSwitchTakesADashedArgument", {"-d", "-p", P, "-k", "-e"}, "", decrypt_echo("", "", "-e"), 12},
         {"ValueSwitchLastKeepsTheField", {"-e", "-k", "key", "-p", P, "-k"}, "", encrypt_echo("", "", "key"), 12},
@@ -85,6 +88,10 @@ std::vector<RunCase> run_cases()
          make_echo(9, "key", "3000"),
          12},
         {"MakeEchoOfNothingGiven", {"-m", "-p", P}, "", make_echo(0, "", "0"), 12},
+        // Where paths start with '/', "/media/..." is a path; on Windows it is
+        // the switch -m, as it always was.
+        ON_WINDOWS ? RunCase{"LongSlashWord", {"-d", "/media/usb/letter.crypt", "-p", P}, "", make_echo(0, "", "0"), 12}
+                   : RunCase{"LongSlashWord", {"-d", "/media/usb/letter.crypt", "-p", P}, "", decrypt_echo("", "", ""), 11},
 
         // Unrecognised arguments and the status.
         {"UnrecognisedWithModeOnCommandLine", {"-x", "-e", "-p", P}, "", encrypt_echo("", "", ""), 11},

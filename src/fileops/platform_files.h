@@ -21,6 +21,11 @@
 // character, or bytes that are not UTF-8.
 bool system_holds_name(std::string_view name);
 
+// Whether a path of this system may start with '/': true on POSIX systems,
+// false on Windows, whose command lines have always taken "/e" and "/encrypt"
+// for switches.
+bool paths_start_with_slash();
+
 // Opens an existing file for reading; never creates or truncates. -1 when it
 // cannot be opened. With `without_waiting`, a FIFO opens at once instead of
 // waiting for its writer (for a caller that refuses it anyway).

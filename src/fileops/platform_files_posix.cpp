@@ -214,6 +214,8 @@ const FileLayer& system_file_layer() { return system_layer; }
 
 bool system_holds_name(std::string_view) { return true; }
 
+bool paths_start_with_slash() { return true; }
+
 std::optional<FileIdentity> identity_of(const char* path)
 {
     struct stat info;

@@ -331,6 +331,8 @@ int take_guard(const std::wstring& path)
 
 const FileLayer& system_file_layer() { return system_layer; }
 
+bool paths_start_with_slash() { return false; }
+
 bool system_holds_name(std::string_view name)
 {
     const std::string text(name);
