@@ -19,10 +19,32 @@ constexpr std::uint8_t CTRL_Z = 26;
 
 using LineBuffer = std::array<char, 256>;
 
+struct LineRead {
+    std::size_t count;  // the bytes in the buffer
+    bool cut;           // the line went on past them; the rest was skipped
+};
+
+// The byte after one read that filled the buffer without a line end: a
+// line end there means the line was whole; anything else means the line
+// was cut, and its rest up to its line feed is skipped, so that it can
+// never be read as an entry of its own. False when a read fails.
+bool skip_rest_of_line(InputFile& file, bool& cut)
+{
+    cut = false;
+    std::uint8_t byte = 0;
+    while (file.read(std::span(&byte, 1)) == 1) {
+        if (byte == '\n' || (!cut && byte == '\r')) {
+            return true;
+        }
+        cut = true;
+    }
+    return !file.failed();
+}
+
 // One read of a line into `line`, zero-terminated. Nothing at the end of the
 // file; nothing also when a read fails, so a line cut short by the failure is
 // dropped rather than taken as a shorter value.
-std::optional<std::size_t> read_line(InputFile& file, LineBuffer& line)
+std::optional<LineRead> read_line(InputFile& file, LineBuffer& line)
 {
     std::size_t count = 0;
     while (count < LINE_READ_MOST_BYTES) {
@@ -39,26 +61,34 @@ std::optional<std::size_t> read_line(InputFile& file, LineBuffer& line)
         }
     }
     line[count] = '\0';
-    return count;
+    bool cut = false;
+    if (count == LINE_READ_MOST_BYTES && std::memchr(line.data(), '\n', count) == nullptr &&
+        std::memchr(line.data(), '\r', count) == nullptr && !skip_rest_of_line(file, cut)) {
+        return std::nullopt;
+    }
+    return LineRead{count, cut};
 }
 
+// A value whose line was cut is refused as too long: its first part would
+// be another value than the one written.
 template <std::size_t N>
-void fill_text(std::array<char, N>& field, ValueField which, std::string_view value, OverlongValues& overlong)
+void fill_text(std::array<char, N>& field, ValueField which, std::string_view value, bool cut,
+               OverlongValues& overlong)
 {
-    if (!is_empty(field) || overlong.contains(which) || value.empty()) {
+    if (!is_empty(field) || overlong.contains(which) || (value.empty() && !cut)) {
         return;
     }
-    if (!store_text(field, value)) {
+    if (cut || !store_text(field, value)) {
         overlong.mark(which, true);
     }
 }
 
-void fill_length(std::string_view value, RunParameters& parameters, OverlongValues& overlong)
+void fill_length(std::string_view value, bool cut, RunParameters& parameters, OverlongValues& overlong)
 {
     if (parameters.requested_length != 0 || overlong.contains(ValueField::length_text)) {
         return;
     }
-    if (value.size() > LENGTH_ENTRY_MOST_CHARACTERS) {
+    if (cut || value.size() > LENGTH_ENTRY_MOST_CHARACTERS) {
         overlong.mark(ValueField::length_text, true);
         return;
     }
@@ -78,24 +108,24 @@ void fill_mode(std::uint8_t mode, RunParameters& parameters)
 // buffer. A zero byte among the first three does not end the line: the first
 // and the third are not examined, and a zero selector selects nothing. From
 // the fourth on, a zero byte ends the value, as it ends every text field.
-void apply_entry(std::string_view line, RunParameters& parameters, OverlongValues& overlong)
+void apply_entry(std::string_view line, bool cut, RunParameters& parameters, OverlongValues& overlong)
 {
     const std::string_view value(line.size() > 3 ? line.data() + 3 : "");
     switch (selector_of(line)) {
     case 'a':
-        fill_text(parameters.authentication, ValueField::authentication, value, overlong);
+        fill_text(parameters.authentication, ValueField::authentication, value, cut, overlong);
         break;
     case 'c':
-        fill_text(parameters.crypted_file, ValueField::crypted_file, value, overlong);
+        fill_text(parameters.crypted_file, ValueField::crypted_file, value, cut, overlong);
         break;
     case 'f':
-        fill_text(parameters.plain_file, ValueField::plain_file, value, overlong);
+        fill_text(parameters.plain_file, ValueField::plain_file, value, cut, overlong);
         break;
     case 'k':
-        fill_text(parameters.key_file, ValueField::key_file, value, overlong);
+        fill_text(parameters.key_file, ValueField::key_file, value, cut, overlong);
         break;
     case 'l':
-        fill_length(value, parameters, overlong);
+        fill_length(value, cut, parameters, overlong);
         break;
     case 'e':
         fill_mode(MODE_ENCRYPT, parameters);
@@ -118,14 +148,14 @@ void read_parameter_file(InputFile& file, RunParameters& parameters, OverlongVal
     LineBuffer line;
     // A line may hold the authentication.
     const WipedOnExit line_wiped(line);
-    while (const std::optional<std::size_t> count = read_line(file, line)) {
-        if (std::memchr(line.data(), CTRL_Z, *count) != nullptr) {
+    while (const std::optional<LineRead> read = read_line(file, line)) {
+        if (std::memchr(line.data(), CTRL_Z, read->count) != nullptr) {
             continue;
         }
         // The line ends at its first carriage return or line feed.
-        const std::string_view bytes(line.data(), *count);
+        const std::string_view bytes(line.data(), read->count);
         const std::size_t length = std::min(bytes.find_first_of("\r\n"), bytes.size());
         line[length] = '\0';
-        apply_entry(std::string_view(line.data(), length), parameters, overlong);
+        apply_entry(std::string_view(line.data(), length), read->cut, parameters, overlong);
     }
 }

@@ -9,7 +9,9 @@
 #include "fileops/file_layer.h"
 
 // One read takes the bytes up to and including the next line feed, but no
-// more than this; the rest of a longer line is read as a line of its own.
+// more than this. The rest of a longer line is skipped; an entry of a, k, c,
+// f or l on such a line is refused as too long, any other line counts by its
+// first read.
 inline constexpr std::size_t LINE_READ_MOST_BYTES = 254;
 
 // The most characters of the value of an `l` entry.
@@ -19,6 +21,6 @@ inline constexpr std::size_t LENGTH_ENTRY_MOST_CHARACTERS = 19;
 // entry fill its field while that field is empty, so the first entry of each
 // kind wins. A mode entry that takes effect sets the status to 12. A line
 // holding Ctrl-Z anywhere, and any line naming no entry, is ignored. A value
-// too long for the field it would fill is marked in `overlong` and the field
-// stays empty. Prints nothing.
+// too long for the field it would fill, or on a line longer than one read,
+// is marked in `overlong` and the field stays empty. Prints nothing.
 void read_parameter_file(InputFile& file, RunParameters& parameters, OverlongValues& overlong);
