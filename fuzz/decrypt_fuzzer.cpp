@@ -134,7 +134,7 @@ std::optional<std::string> plain_name_from(const std::string& stored_name)
     const bool has_control_byte = std::any_of(name.begin(), name.end(), [](char c) {
         return static_cast<unsigned char>(c) <= 0x1F || static_cast<unsigned char>(c) == 0x7F;
     });
-    if (name.empty() || name == "." || name == ".." || has_control_byte) {
+    if (name.empty() || name.front() == '.' || has_control_byte) {
         return std::nullopt;
     }
     return name;
@@ -154,7 +154,8 @@ void check_built_file(const BuiltFile& built, std::size_t key_length, const std:
     }
     const std::optional<std::string> name = plain_name_from(built.stored_name);
     if (!name) {
-        FUZZ_CHECK(messages.back() == Message::plain_file_not_opened);
+        FUZZ_CHECK(messages.size() >= 2 && messages[messages.size() - 2] == Message::plain_file_not_opened);
+        FUZZ_CHECK(messages.back() == Message::stored_name_shown);
         return;
     }
     if (*name == CRYPTED_NAME || *name == KEY_NAME) {
@@ -178,6 +179,7 @@ bool is_decryption_outcome(Message last)
     case Message::plain_file_not_written:
     case Message::same_file:
     case Message::stored_name_too_long:
+    case Message::stored_name_shown:
     case Message::crc_ok:
     case Message::crc_wrong:
     case Message::plain_file_kept:

@@ -186,6 +186,31 @@ class CryptCli(unittest.TestCase):
         self.assertEqual(self.read("X.TXT"), b"slash")
         self.assertEqual(os.listdir(self.path("DATA")), [])
 
+    def test_a_stored_name_never_replaces_an_existing_file(self):
+        # Run in the home folder, a crypted file that stores ".bashrc" or the
+        # name of a file there must not decide what is replaced.
+        self.write("letter.txt", b"new")
+        self.encrypt("en", "letter.txt", "letter.crypt")
+        self.write("letter.txt", b"the user's own letter")
+        exists = {
+            "en": "Error: The file letter.txt already exists; name the plain file with -f to replace it!",
+            "de": "Fehler: Die Datei letter.txt gibt es schon; zum Ersetzen die Klardatei mit -f angeben!",
+        }
+        for edition in ("en", "de"):
+            self.assertEqual(self.decrypt(edition, "letter.crypt"), [exists[edition]])
+            self.assertEqual(self.read("letter.txt"), b"the user's own letter")
+        self.assertEqual(self.decrypt("en", "letter.crypt", "letter.txt"),
+                         self.texts("en", "wait", "decrypted", "ok"))
+        self.assertEqual(self.read("letter.txt"), b"new")
+
+        self.write(".bashrc", b"new")
+        self.encrypt("de", ".bashrc", "hidden.crypt")
+        self.write(".bashrc", b"the user's own settings")
+        for edition, label in (("en", "Stored name: "), ("de", "Gespeicherter Name: ")):
+            self.assertEqual(self.decrypt(edition, "hidden.crypt"),
+                             [TEXTS[edition]["plain_not_opened"], label + ".bashrc"])
+        self.assertEqual(self.read(".bashrc"), b"the user's own settings")
+
     def test_key_file_of_1375_bytes_is_refused_and_keeps_the_crypted_path(self):
         self.write("P.TXT", b"plain")
         self.write("SHORT", self.key[:1375])
@@ -224,7 +249,7 @@ class CryptCli(unittest.TestCase):
         for edition in ("en", "de"):
             with self.subTest(edition=edition):
                 self.write("P.TXT", b"the earlier draft")
-                self.assertEqual(self.decrypt(edition, "C.CRY"),
+                self.assertEqual(self.decrypt(edition, "C.CRY", "P.TXT"),
                                  self.texts(edition, "wait", "decrypted", "wrong", "kept"))
                 self.assertEqual(self.read("P.TXT"), b"the earlier draft")
                 # Into a new name the damaged content can still be looked at.

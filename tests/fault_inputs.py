@@ -180,8 +180,8 @@ class Inputs(ScratchTest):
         os.link(self.path(PLAIN_NAME), self.path("plain link"))
         os.symlink("key", self.path("key link"))
         os.link(self.path("crypted"), self.path("crypted link"))
-        # A plain file whose stored name, cut to its last part, is the key
-        # file's name: "/" is no separator when the name is stored.
+        # A plain file in another folder whose stored name, its last part,
+        # is the key file's name.
         os.mkdir(self.path("sub"))
         self.write("sub/key", b"any plain bytes")
         self.encrypt("sub/key", "names key")

@@ -96,6 +96,10 @@ const char* german_text(Message id)
         return "Die vorhandene Klardatei blieb unveraendert!";
     case Message::wrong_key_or_damaged:
         return "Fehler: Falsche Schluesseldatei, oder die verschluesselte Datei ist beschaedigt!";
+    case Message::plain_file_exists:
+        return "Fehler: Die Datei %s gibt es schon; zum Ersetzen die Klardatei mit -f angeben!";
+    case Message::stored_name_shown:
+        return "Gespeicherter Name: %s";
 
     case Message::authentication_missing:
         return "Fehler: Die Authentisierung fehlt";

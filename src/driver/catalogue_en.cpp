@@ -94,6 +94,10 @@ const char* english_text(Message id)
         return "The existing plain file was left unchanged!";
     case Message::wrong_key_or_damaged:
         return "Error: Wrong key file, or the encrypted file is damaged!";
+    case Message::plain_file_exists:
+        return "Error: The file %s already exists; name the plain file with -f to replace it!";
+    case Message::stored_name_shown:
+        return "Stored name: %s";
 
     case Message::authentication_missing:
         return "Error: The authentication is missing";

@@ -58,6 +58,8 @@ enum class Message {
     stored_name_too_long,
     plain_file_kept,
     wrong_key_or_damaged,
+    plain_file_exists,   // %s the name taken from the crypted file, as shown_name gives it
+    stored_name_shown,   // %s the name stored in the crypted file, as shown_name gives it
 
     // Key-file generation.
     authentication_missing,

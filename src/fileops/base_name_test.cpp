@@ -8,7 +8,9 @@
 
 namespace {
 
-TEST(BaseName, KeepsThePartAfterTheLastColonOrBackslash)
+// Encryption stores this part and decryption restores a stored name to it,
+// so no folder ever goes into a crypted file or comes out of one.
+TEST(BaseName, KeepsThePartAfterTheLastColonBackslashOrSlash)
 {
     struct Case {
         const char* path;
@@ -16,40 +18,24 @@ TEST(BaseName, KeepsThePartAfterTheLastColonOrBackslash)
     };
     const Case cases[] = {
         {"D:\\DATA\\PLAN.DOC", "PLAN.DOC"},
-        {"D:\\DOCS\\LETTER.TXT", "LETTER.TXT"},
         {"PLAN.DOC", "PLAN.DOC"},
         {"A:REPORT", "REPORT"},
-        {"DATA/PLAN.DOC", "DATA/PLAN.DOC"},
-        {"C:\\X\\sub/dir/F", "sub/dir/F"},
+        {"DATA/PLAN.DOC", "PLAN.DOC"},
+        {"/home/user/medical/letter.txt", "letter.txt"},
+        {"C:\\X\\sub/dir/F", "F"},
+        {"sub/dir\\F", "F"},
+        {"..\\X.TXT", "X.TXT"},
+        {"../../etc/X.TXT", "X.TXT"},
+        {"/dev/stdin", "stdin"},
         {"", ""},
         {"D:\\DATA\\", ""},
+        {"DIR/", ""},
         {"C:", ""},
         {"\\", ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(base_name(c.path), c.name) << c.path;
-    }
-}
-
-TEST(LastNamePart, AlsoCutsAtSlashes)
-{
-    struct Case {
-        const char* stored;
-        const char* part;
-    };
-    const Case cases[] = {
-        {"D:\\X.TXT", "X.TXT"},
-        {"..\\X.TXT", "X.TXT"},
-        {"DATA/X.TXT", "X.TXT"},
-        {"../../etc/X.TXT", "X.TXT"},
-        {"/abs/X.TXT", "X.TXT"},
-        {"X.TXT", "X.TXT"},
-        {"DIR/", ""},
-        {"", ""},
         {"a/..", ".."},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(last_name_part(c.stored), c.part) << c.stored;
+        EXPECT_EQ(base_name(c.path), c.name) << c.path;
     }
 }
 
@@ -61,11 +47,14 @@ TEST(UsablePlainName, RefusesNamesThatNameNoFileOfTheFolder)
     };
     const Case cases[] = {
         {"X.TXT", true},
-        {"..X", true},
+        {"X..", true},
         {"A B~", true},  // blank and 0x7E are printable
         {"", false},
         {".", false},
         {"..", false},
+        {"..X", false},  // hidden: no DOS or Windows name begins with a dot
+        {".bashrc", false},
+        {".profile", false},
         {std::string("AB\0CD", 5), false},
         {"\x01X", false},
         {"X\x1F", false},
@@ -94,11 +83,33 @@ TEST(UsablePlainName, RefusesOnWindowsWhatWindowsWouldMisread)
         EXPECT_EQ(usable_plain_name(name), !ON_WINDOWS) << name;
     }
     const char* every_system_keeps[] = {
-        "CONSOLE", "COM10", "LPT", "NULL.TXT", "XCON", "A.CON", "COM1X", ".HIDDEN", "Gr\xC3\xBC\xC3\x9F" "e.txt",
+        "CONSOLE", "COM10", "LPT", "NULL.TXT", "XCON", "A.CON", "COM1X", "A.B.C", "Gr\xC3\xBC\xC3\x9F" "e.txt",
         "A B.TXT", "LETTER.TXT",
     };
     for (const char* name : every_system_keeps) {
         EXPECT_TRUE(usable_plain_name(name)) << name;
+    }
+}
+
+TEST(ShownName, NoByteOutsidePrintableAsciiReachesTheTerminal)
+{
+    struct Case {
+        std::string name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"LETTER.TXT", "LETTER.TXT"},
+        {"A B~!", "A B~!"},
+        {"D:\\X", "D:\\\\X"},  // a backslash is doubled, so "\\x41" stays apart from 'A'
+        {"\x1B[2J", "\\x1B[2J"},
+        {"LOG\nX\r", "LOG\\x0AX\\x0D"},
+        {std::string("A\0B", 3), "A\\x00B"},
+        {"\x7F\x80\x9B\xFF", "\\x7F\\x80\\x9B\\xFF"},
+        {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\\xC3\\xBC\\xC3\\x9Fe"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shown_name(c.name), c.shown) << testing::PrintToString(c.name);
     }
 }
 

@@ -16,9 +16,8 @@
 namespace {
 
 // Puts the last part of the stored name into the driver's empty field.
-void take_stored_name(const CryptedHeader& header, PlainPath& plain_path)
+void take_stored_name(std::string_view part, PlainPath& plain_path)
 {
-    const std::string_view part = last_name_part(stored_name_of(header));
     const std::size_t length = std::min(part.size(), plain_path.size() - 1);
     std::copy_n(part.begin(), length, plain_path.begin());
     plain_path[length] = '\0';
@@ -67,8 +66,9 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
     }
     const CryptedHeader header = decode_header(window);
     const bool name_from_header = plain_path[0] == '\0';
+    const std::string_view stored_name = stored_name_of(header);
     if (name_from_header) {
-        take_stored_name(header, plain_path);
+        take_stored_name(base_name(stored_name), plain_path);
     }
 
     const auto key_length = key_file_length(*key);
@@ -84,8 +84,11 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
         return;
     }
 
-    if (name_from_header && !usable_plain_name(last_name_part(stored_name_of(header)))) {
+    // The echo showed no plain file: a name that cannot be used is shown,
+    // so that the user can give one with -f.
+    if (name_from_header && !usable_plain_name(base_name(stored_name))) {
         say(console, Message::plain_file_not_opened);
+        say(console, Message::stored_name_shown, shown_name(stored_name).c_str());
         return;
     }
     // Writing the plain file over the crypted file, the key file or the
@@ -94,9 +97,19 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
         say(console, Message::same_file);
         return;
     }
+    // Whoever made the crypted file chose the stored name (with the key file
+    // or, as the CRC-32 is no seal, by changing a known crypted file): it
+    // never decides which file of the folder is replaced. Only -f does.
+    if (name_from_header && name_exists(plain_path.data())) {
+        say(console, Message::plain_file_exists, shown_name(plain_path.data()).c_str());
+        return;
+    }
     auto plain = OutputFile::create(files, plain_path.data());
     if (!plain) {
         say(console, Message::plain_file_not_opened);
+        if (name_from_header) {
+            say(console, Message::stored_name_shown, shown_name(stored_name).c_str());
+        }
         return;
     }
     say(console, Message::please_wait);

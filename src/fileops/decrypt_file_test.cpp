@@ -92,7 +92,7 @@ TEST(DecryptFile, KeyFileShortOfTheRequiredLength)
     EXPECT_EQ(folder.entries(), (Names{"C", "KEY", "X"}));
 
     write_bytes("KEY", key);
-    PlainPath again{};
+    PlainPath again = plain_path_of("X");
     EXPECT_EQ(decrypt("C", again), ok_lines);
     EXPECT_EQ(read_bytes("X"), plain);
 }
@@ -147,7 +147,7 @@ TEST(DecryptFile, StoredNamesLandInTheCurrentFolder)
         {"DATA/X.TXT", "X.TXT"},
         {"../X.TXT", "X.TXT"},
         {"/tmp/X.TXT", "X.TXT"},
-        {"C:..X", "..X"},  // a name of its own, not ".."
+        {"C:X..", "X.."},  // a name of its own, not ".."
     };
     const Bytes key = random_bytes(3000, 9);
     for (const Case& c : cases) {
@@ -166,24 +166,108 @@ TEST(DecryptFile, StoredNamesLandInTheCurrentFolder)
     }
 }
 
-TEST(DecryptFile, StoredNamesThatNameNoFileOfTheFolderAreRefused)
+// A refused name is shown, so that the user can name the plain file with
+// -f; no byte of it can reach the terminal as a control character.
+TEST(DecryptFile, StoredNamesThatNameNoFileOfTheFolderAreRefusedAndShown)
 {
+    struct Case {
+        std::string stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"DATA/", "DATA/"},
+        {".", "."},
+        {"..", ".."},
+        {"x\\..", "x\\\\.."},
+        {std::string("AB\0CD", 5), "AB\\x00CD"},
+        {"LOG\nX", "LOG\\x0AX"},
+        {"DATA/\x1B[2JX", "DATA/\\x1B[2JX"},
+        {"X\x7F", "X\\x7F"},
+        {"\x01", "\\x01"},
+        {".bashrc", ".bashrc"},
+        {"C:..X", "C:..X"},
+        {"/home/user/.profile", "/home/user/.profile"},
+    };
     const Bytes key = random_bytes(3000, 11);
-    const std::string with_zero("AB\0CD", 5);
-    for (const std::string& stored : {std::string(""), std::string("DATA/"), std::string("."),
-                                      std::string(".."), std::string("x\\.."), with_zero,
-                                      std::string("LOG\nX"), std::string("DATA/\x1B[2JX"),
-                                      std::string("X\x7F"), std::string("\x01")}) {
+    for (const Case& c : cases) {
         WorkFolder folder;
         std::filesystem::create_directory("DATA");
         write_bytes("KEY", key);
-        write_bytes("C", crypted_from_parts(key, make_header(0, 0, stored, 0), {1, 2, 3}));
+        write_bytes("C", crypted_from_parts(key, make_header(0, 0, c.stored, 0), {1, 2, 3}));
         const Bytes crypted = *read_bytes("C");
         PlainPath target{};
-        EXPECT_EQ(decrypt("C", target), english_lines({Message::plain_file_not_opened})) << stored;
+        EXPECT_EQ(decrypt("C", target), (std::vector<std::string>{english_text(Message::plain_file_not_opened),
+                                                                  std::string("Stored name: ") + c.shown}))
+            << c.stored;
         EXPECT_EQ(read_bytes("C"), crypted);
-        EXPECT_EQ(folder.entries(), (Names{"C", "DATA", "KEY"})) << stored;
+        EXPECT_EQ(folder.entries(), (Names{"C", "DATA", "KEY"})) << c.stored;
     }
+}
+
+// The stored name comes from whoever made the crypted file: it never replaces
+// a file, a folder or a link, not even one that leads nowhere. Only a plain
+// path given by the user does.
+TEST(DecryptFile, AStoredNameNeverReplacesWhatExists)
+{
+    struct Case {
+        const char* what;
+        void (*make)();
+    };
+    const Case cases[] = {
+        {"file", [] { write_bytes("X.TXT", {'o', 'l', 'd'}); }},
+        {"folder", [] { std::filesystem::create_directory("X.TXT"); }},
+        {"link to a file", [] {
+             write_bytes("OTHER", {'o', 'l', 'd'});
+             give_second_name("OTHER", "X.TXT");
+         }},
+        {"link that leads nowhere", [] {
+             if (!ON_WINDOWS) {
+                 std::filesystem::create_symlink("NOWHERE", "X.TXT");
+             }
+         }},
+    };
+    const Bytes key = random_bytes(3000, 33);
+    const Bytes plain = random_bytes(500, 34);
+    for (const Case& c : cases) {
+        WorkFolder folder;
+        write_bytes("KEY", key);
+        write_bytes("C", crypted_from_parts(key, make_header(7, 8, "D:\\X.TXT", crc32_of(plain)), plain));
+        c.make();
+        const Names before = folder.entries();
+        const auto kind = std::filesystem::symlink_status("X.TXT").type();
+
+        PlainPath target{};
+        EXPECT_EQ(decrypt("C", target),
+                  std::vector<std::string>{
+                      "Error: The file X.TXT already exists; name the plain file with -f to replace it!"})
+            << c.what;
+        EXPECT_EQ(folder.entries(), before) << c.what;
+        EXPECT_EQ(std::filesystem::symlink_status("X.TXT").type(), kind) << c.what;
+        if (file_exists("OTHER")) {
+            EXPECT_EQ(read_bytes("OTHER"), (Bytes{'o', 'l', 'd'})) << c.what;
+        }
+        if (kind == std::filesystem::file_type::regular) {
+            PlainPath chosen = plain_path_of("X.TXT");
+            EXPECT_EQ(decrypt("C", chosen), ok_lines) << c.what;
+            EXPECT_EQ(read_bytes("X.TXT"), plain) << c.what;
+        }
+    }
+}
+
+TEST(DecryptFile, AStoredNameIsShownWhenItsFileCannotBeMade)
+{
+    WorkFolder folder;
+    const Bytes key = random_bytes(3000, 35);
+    write_bytes("KEY", key);
+    write_bytes("C", crypted_from_parts(key, make_header(7, 8, "LETTER.TXT", 0), {1}));
+    const FileLayer& files = faulty_file_layer();
+    faults().path = ".";
+    faults().refuse_writing_path = true;
+    PlainPath target{};
+    EXPECT_EQ(decrypt("C", target, files), (std::vector<std::string>{english_text(Message::plain_file_not_opened),
+                                                                     "Stored name: LETTER.TXT"}));
+    EXPECT_EQ(folder.entries(), (Names{"C", "KEY"}));
 }
 
 // A crypted file never makes decryption write to a device or under a name
@@ -201,7 +285,8 @@ TEST(DecryptFile, StoredNamesThatWindowsWouldMisreadAreRefusedThere)
         PlainPath target{};
         const auto lines = decrypt("C", target);
         if (ON_WINDOWS) {
-            EXPECT_EQ(lines, english_lines({Message::plain_file_not_opened})) << stored;
+            ASSERT_EQ(lines.size(), 2U) << stored;
+            EXPECT_EQ(lines[0], english_text(Message::plain_file_not_opened)) << stored;
             EXPECT_EQ(folder.entries(), (Names{"C", "KEY"})) << stored;
         } else {
             EXPECT_EQ(lines, ok_lines) << stored;
@@ -315,7 +400,7 @@ TEST(DecryptFile, WrongCrcKeepsAnExistingPlainFileAndWritesANewOne)
     const Bytes precious = random_bytes(200'000, 42);
     const auto kept_lines =
         english_lines({Message::please_wait, Message::file_decrypted, Message::crc_wrong, Message::plain_file_kept});
-    std::vector<std::string> givens{"X", ""};
+    std::vector<std::string> givens{"X"};
     if (!ON_WINDOWS) {
         givens.push_back("LINK");  // replaced, the link's file would be lost
     }
@@ -430,7 +515,7 @@ TEST(DecryptFile, ReadWriteAndCloseFailuresLeaveNoPlainFile)
         const FileLayer& files = faulty_file_layer();
         faults().path = "C";
         faults().*c.fault = true;
-        PlainPath target{};
+        PlainPath target = plain_path_of("X");
         const auto lines = decrypt("C", target, files);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), english_text(c.message)) << c.what;

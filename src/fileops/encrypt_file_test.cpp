@@ -86,7 +86,7 @@ TEST(EncryptFile, WritesHeaderAndBodyWithTheirTwoKeystreamRuns)
         {"D:\\DATA\\PLAN.DOC", "PLAN.DOC", 280},
 #endif
         {"sub\\PLAN.DOC", "PLAN.DOC", 280},
-        {"sub/PLAN.DOC", "sub/PLAN.DOC", 17},
+        {"sub/PLAN.DOC", "PLAN.DOC", 17},
         {"BIG.BIN", "BIG.BIN", 200'000},  // more than one buffer
     };
     const Bytes key = random_bytes(5000, 1);
@@ -205,11 +205,10 @@ TEST(EncryptFile, StoredNameOfMoreThan255CharactersIsRefused)
     write_bytes("KEY", random_bytes(3000, 10));
     const std::string folder_name(150, 'd');
     std::filesystem::create_directory(folder_name);
-    // A '/' is no separator for the stored name, so the whole path counts.
-    const std::string too_long = folder_name + "/" + std::string(105, 'f');
-    const std::string longest = folder_name + "/" + std::string(104, 'f');
-    ASSERT_EQ(longest.size(), 255U);
-    write_bytes(too_long, {1});
+    // Only the part after the last separator is stored, and only it counts;
+    // the name is refused before the plain file is looked for.
+    const std::string too_long = folder_name + "\\" + std::string(256, 'f');
+    const std::string longest = folder_name + "/" + std::string(255, 'f');
     const Bytes plain{2, 3};
     write_bytes(longest, plain);
 
@@ -221,7 +220,7 @@ TEST(EncryptFile, StoredNameOfMoreThan255CharactersIsRefused)
     CapturedConsole accepted;
     encrypt_file(longest.c_str(), "OUT", "KEY", accepted.console());
     EXPECT_EQ(lines_of(accepted), success_lines);
-    expect_crypted(*read_bytes("OUT"), *read_bytes("KEY"), longest, plain);
+    expect_crypted(*read_bytes("OUT"), *read_bytes("KEY"), std::string(255, 'f'), plain);
 }
 
 TEST(EncryptFile, WriteAndCloseFailuresLeaveNoCryptedFile)

@@ -50,6 +50,10 @@ struct FileIdentity {
 // the path cannot be looked up).
 std::optional<FileIdentity> identity_of(const char* path);
 
+// Whether anything (a file, a folder, a link, also one that leads nowhere)
+// has the name `path`; true also when the system cannot tell.
+bool name_exists(const char* path);
+
 // True when `path` names one of `files` (entries that are nothing name no
 // file); false also when no file is at `path`. Looks the path up once.
 bool names_one_of(const char* path, std::initializer_list<std::optional<FileIdentity>> files);

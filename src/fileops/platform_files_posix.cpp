@@ -225,6 +225,12 @@ std::optional<FileIdentity> identity_of(const char* path)
     return FileIdentity{info.st_dev, info.st_ino};
 }
 
+bool name_exists(const char* path)
+{
+    struct stat info;
+    return ::lstat(path, &info) == 0 || errno != ENOENT;
+}
+
 int open_for_reading(const FileLayer& files, const char* path, bool without_waiting)
 {
     // O_NONBLOCK changes nothing for a regular file, whose reads never wait.

@@ -391,6 +391,16 @@ std::optional<FileIdentity> identity_of(const char* path)
 // Opening a pipe never waits here.
 int open_for_reading(const FileLayer& files, const char* path, bool) { return files.open(path, O_RDONLY, 0); }
 
+bool name_exists(const char* path)
+{
+    const std::optional<std::wstring> name = wide_name(path);
+    if (!name) {
+        return false;  // no file can have a name that is not UTF-8
+    }
+    return ::GetFileAttributesW(name->c_str()) != INVALID_FILE_ATTRIBUTES ||
+           (::GetLastError() != ERROR_FILE_NOT_FOUND && ::GetLastError() != ERROR_PATH_NOT_FOUND);
+}
+
 std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handle)
 {
     struct stat info;

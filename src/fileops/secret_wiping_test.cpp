@@ -86,7 +86,8 @@ TEST_P(SecretWiping, LeavesNoKeyMaterialAndNoCipherState)
     write_bytes("KEY", KEY);
     write_bytes("SHORT_KEY", Bytes(KEY.begin(), KEY.begin() + 3000));
     write_bytes("P", PLAIN);
-    write_bytes("C", crypted_from_parts(KEY, make_header(BODY_MIX, BODY_WHEEL, "P", crc32_of(PLAIN)), PLAIN));
+    write_bytes("C",
+                crypted_from_parts(KEY, make_header(BODY_MIX, BODY_WHEEL, "DECRYPTED", crc32_of(PLAIN)), PLAIN));
     // A state left over from earlier work, which the mode must not leave behind.
     MixBlock mix;
     WheelBlock wheel;
