@@ -14,8 +14,10 @@
 //   required key length when the key file is shorter, otherwise "CRC ok!" and
 //   the plain file equal to the body, unless the stored name cannot be used.
 //
-// Both files are written into a scratch folder that is the current folder,
-// and decrypt_file runs with an empty plain path, so the plain file takes the
+// Both files are written into a scratch folder that is the current folder
+// while the input runs (the folder the fuzzer started in is current again
+// afterwards, so that its relative paths keep their meaning), and
+// decrypt_file runs with an empty plain path, so the plain file takes the
 // name stored in the header. Checked: the crypted file and the key file are
 // byte-identical afterwards; the folder holds nothing new but the plain file
 // the run names, and that only when "File decrypted!" was printed and the
@@ -34,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "cipher/key_schedule.h"
@@ -167,6 +170,27 @@ void check_built_file(const BuiltFile& built, std::size_t key_length, const std:
     FUZZ_CHECK(read_file(plain_path) == built.body);
 }
 
+// Makes the scratch folder the current one for its lifetime, and the folder
+// current before it afterwards.
+class InsideFolder {
+public:
+    explicit InsideFolder(const std::string& folder) : before_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        FUZZ_CHECK(before_ >= 0);
+        FUZZ_CHECK(::chdir(folder.c_str()) == 0);
+    }
+    ~InsideFolder()
+    {
+        FUZZ_CHECK(::fchdir(before_) == 0);
+        ::close(before_);
+    }
+    InsideFolder(const InsideFolder&) = delete;
+    InsideFolder& operator=(const InsideFolder&) = delete;
+
+private:
+    int before_;
+};
+
 bool is_decryption_outcome(Message last)
 {
     switch (last) {
@@ -195,8 +219,7 @@ bool is_decryption_outcome(Message last)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const ScratchFolder scratch;
-    static const bool inside = ::chdir(scratch.work().c_str()) == 0;
-    FUZZ_CHECK(inside);
+    const InsideFolder inside(scratch.work());
 
     std::size_t at = 0;
     const std::uint8_t control = size > 0 ? data[at++] : 0;

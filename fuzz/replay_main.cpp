@@ -36,12 +36,13 @@ std::vector<std::filesystem::path> inputs_named_by(const char* argument)
 int main(int argc, char** argv)
 {
     // All names are made absolute before the first input runs: a target may
-    // change the current folder.
+    // change the current folder while an input runs.
     std::vector<std::filesystem::path> inputs;
     for (int index = 1; index < argc; ++index) {
         const auto named = inputs_named_by(argv[index]);
         inputs.insert(inputs.end(), named.begin(), named.end());
     }
+    const std::filesystem::path start = std::filesystem::current_path();
     for (const auto& input : inputs) {
         std::ifstream stream(input, std::ios::binary);
         if (!stream) {
@@ -53,6 +54,12 @@ int main(int argc, char** argv)
         std::printf("%s\n", input.string().c_str());
         std::fflush(stdout);
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        // libFuzzer reads its corpus and writes its findings by the paths it
+        // was given, often relative ones, between the inputs.
+        if (std::filesystem::current_path() != start) {
+            std::fprintf(stderr, "the input left the current folder changed\n");
+            return 1;
+        }
     }
     std::printf("%zu inputs replayed\n", inputs.size());
     // A replay that found nothing to run has tested nothing.
