@@ -8,8 +8,8 @@
 //
 // The driver gets a file layer that opens nothing but the parameter file,
 // and that only for reading: a working mode that starts fails at its first
-// open, so no input can create or change a file. Checked: the status is 11,
-// 12 or 14; every line printed is a text of the edition's catalogue (the
+// open, so no input can create or change a file. Checked: the status is 0
+// (with the usage screen or the version line alone), 11, 12 or 14; every line printed is a text of the edition's catalogue (the
 // authentication shown only as asterisks); 14 comes with the parameter-file
 // error alone, a missing mode with 11, a refused over-long value with 11 and
 // no echo; no file appears or changes.
@@ -145,8 +145,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int status = run_driver(argv, Console{output.stream(), catalogue}, parameter_file_only);
     const std::string printed = output.finish();
 
-    FUZZ_CHECK(status == 11 || status == 12 || status == 14);
-    if (arguments.size() == 1) {
+    FUZZ_CHECK(status == 0 || status == 11 || status == 12 || status == 14);
+    if (status == 0) {
+        // --help or --version, and nothing else.
+        const std::string version_text = catalogue(Message::version_line);
+        const std::string edition = version_text.substr(0, version_text.find('%'));
+        FUZZ_CHECK(printed == usage_screen(catalogue) ||
+                   (printed.rfind(edition, 0) == 0 && printed.find('\n') == printed.size() - 1));
+    } else if (arguments.size() == 1) {
         FUZZ_CHECK(status == 11);
         FUZZ_CHECK(printed == usage_screen(catalogue));
     } else {

@@ -1,8 +1,14 @@
 """The driver of both built programs: usage screen, echo and exit status."""
 
+import os
+import pathlib
+import re
+import tempfile
 import unittest
 
-from orvan_testlib import golden, run_edition
+from orvan_testlib import golden, run_edition, run_in
+
+CHANGELOG = pathlib.Path(__file__).resolve().parent.parent / "packaging" / "debian" / "changelog"
 
 EDITIONS = ("en", "de")
 
@@ -16,6 +22,65 @@ class UsageScreen(unittest.TestCase):
                 status, out = run_edition(language, [])
                 self.assertEqual(out, golden("usage_" + language + ".txt"))
                 self.assertEqual(status, 11)
+
+
+class HelpAndVersion(unittest.TestCase):
+    def test_help_shows_the_usage_screen_and_ends_with_zero(self):
+        for language in EDITIONS:
+            with self.subTest(language=language):
+                status, out = run_edition(language, ["-e", "--help", "-p", "missing.par"])
+                self.assertEqual(out, golden("usage_" + language + ".txt"))
+                self.assertEqual(status, 0)
+
+    def test_version_is_the_changelogs_newest(self):
+        newest = re.match(r"orvan \(([^)]+)\) ", CHANGELOG.read_text(encoding="utf-8"))
+        self.assertIsNotNone(newest, "the changelog starts with no orvan entry")
+        for language in EDITIONS:
+            with self.subTest(language=language):
+                status, out = run_edition(language, ["--version"])
+                self.assertEqual(out, ("orvan-%s %s\n" % (language, newest.group(1))).encode())
+                self.assertEqual(status, 0)
+
+
+class LongPaths(unittest.TestCase):
+    # An output is made under a temporary name 8 bytes longer than its own
+    # (".<name>.XXXXXX"), which must itself fit the system's limit.
+    OUTPUT_MOST_BYTES = 4095 - 8
+
+    def test_paths_of_4095_bytes_work_in_every_mode(self):
+        with tempfile.TemporaryDirectory(prefix="orvan-long-") as folder:
+            # Folders of 200 bytes down to where a file's absolute path of
+            # 4095 bytes fits.
+            deep = pathlib.Path(folder)
+            while len(str(deep)) + 1 + 200 + 1 + 20 < 4095:
+                deep = deep / ("d" * 200)
+            os.makedirs(deep)
+
+            def long_path(name, length=4095):
+                path = str(deep / name)
+                return path + "x" * (length - len(path))
+
+            key, parameters, crypted = (long_path(n) for n in ("key-", "par-", "crypt-"))
+            made_key, made_crypted, plain = (long_path(n, self.OUTPUT_MOST_BYTES)
+                                             for n in ("key-", "crypt-", "plain-"))
+            with open(parameters, "wb") as stream:
+                stream.write(b"-a a long way down\n-l 3000\n-k " + key.encode() + b"\n")
+            with open(os.path.join(folder, "letter.txt"), "wb") as stream:
+                stream.write(b"Dear Anna,\n" * 50)
+            runs = (
+                (["-m", "-p", parameters, "-k", made_key], b"The key file was created!\n", made_key, key),
+                (["-e", "-p", parameters, "-f", "letter.txt", "-c", made_crypted], b"File encrypted!\n",
+                 made_crypted, crypted),
+                (["-d", "-p", parameters, "-c", crypted, "-f", plain], b"CRC ok!\n", None, None),
+            )
+            for arguments, last_line, made, moved_to in runs:
+                status, out, err = run_in(folder, "en", arguments)
+                self.assertEqual((status, err), (12, b""), out)
+                self.assertTrue(out.endswith(last_line), out[-200:])
+                if made:
+                    os.rename(made, moved_to)
+            with open(plain, "rb") as stream:
+                self.assertEqual(stream.read(), b"Dear Anna,\n" * 50)
 
 
 class Echo(unittest.TestCase):
@@ -40,7 +105,7 @@ class Echo(unittest.TestCase):
 
 class ExitStatus(unittest.TestCase):
     def test_runs_that_end_in_the_driver(self):
-        long_name = "k" * 64
+        long_name = "k" * 4096
         cases = (
             # name, arguments, parameter file or None, status, output by edition
             ("no -p", ["-e", "-k", "k", "-c", "c", "-f", "f"], None, 14,
@@ -53,14 +118,14 @@ class ExitStatus(unittest.TestCase):
              {"en": b"The mode is missing (-e|-d|-m) !\n",
               "de": b"Der Arbeitsmodus (-e|-d|-m) fehlt\n"}),
             ("value too long", ["-e", "-k", long_name, "-p", "run.par"], b"", 11,
-             {"en": b"Error: The value of -k is too long (at most 63 characters)!\n",
-              "de": b"Fehler: Der Wert von -k ist zu lang (hoechstens 63 Zeichen)!\n"}),
+             {"en": b"Error: The value of -k is too long (at most 4095 characters)!\n",
+              "de": b"Fehler: Der Wert von -k ist zu lang (hoechstens 4095 Zeichen)!\n"}),
             ("entry past its line", ["-m", "-p", "run.par"], b"-a " + b"a" * 257 + b"\n-k key\n", 11,
              {"en": b"Error: The value of -a is too long (at most 255 characters)!\n",
               "de": b"Fehler: Der Wert von -a ist zu lang (hoechstens 255 Zeichen)!\n"}),
-            ("parameter file name too long", ["-e", "-p", "p" * 64], None, 11,
-             {"en": b"Error: The value of -p is too long (at most 63 characters)!\n",
-              "de": b"Fehler: Der Wert von -p ist zu lang (hoechstens 63 Zeichen)!\n"}),
+            ("parameter file name too long", ["-e", "-p", "p" * 4096], None, 11,
+             {"en": b"Error: The value of -p is too long (at most 4095 characters)!\n",
+              "de": b"Fehler: Der Wert von -p ist zu lang (hoechstens 4095 Zeichen)!\n"}),
         )
         for language in EDITIONS:
             for name, arguments, parameter_file, status, outputs in cases:

@@ -122,6 +122,28 @@ class MakeKeyFile(unittest.TestCase):
         # Keystream bytes, not text: a key file of this size holds every value.
         self.assertEqual(len(set(long_key)), 256)
 
+    def test_parameter_files_of_other_editors_give_the_same_key_file(self):
+        text = "-a Schl\u00fcssel \u20ac \U0001F511\r\n-l 3000\r\n"
+        saved = {
+            "utf-8": text.encode("utf-8"),
+            "utf-8 with mark": b"\xef\xbb\xbf" + text.encode("utf-8"),
+            "utf-16 little endian": b"\xff\xfe" + text.encode("utf-16-le"),
+            "utf-16 big endian": b"\xfe\xff" + text.encode("utf-16-be"),
+        }
+        for name, content in saved.items():
+            with self.subTest(saved_as=name):
+                with open(self.file("params"), "wb") as parameters:
+                    parameters.write(content)
+                # The echo shows one asterisk per UTF-8 byte: 19 of them.
+                run = subprocess.run(command(edition("en"), "-m", "-p", "params", "-k", name), cwd=self.path,
+                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=120, check=False)
+                self.assertIn(b"Authentication: " + b"*" * 19 + b"\n", console_text(run.stdout))
+                self.assertIn(b"The key file was created!\n", console_text(run.stdout))
+        made = {name: self.read(name) for name in saved}
+        self.assertEqual(len(made["utf-8"]), 3000)
+        for name, key in made.items():
+            self.assertEqual(key, made["utf-8"], name)
+
     def test_an_empty_authentication_touches_no_file(self):
         for language, text in TEXTS.items():
             with self.subTest(language=language):

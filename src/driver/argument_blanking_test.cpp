@@ -11,6 +11,7 @@
 
 #include "cipher/wipe_recorder_testing.h"
 #include "driver/driver.h"
+#include "driver/parameter_file.h"
 #include "fileops/file_layer_testing.h"
 
 namespace {
@@ -127,7 +128,7 @@ TEST(AuthenticationFromTheParameterFile, LeavesNoCopyInTheReadingBuffers)
     const auto holds_the_file = [&](const std::vector<std::uint8_t>& region) {
         return std::equal(content.begin(), content.end() - 1, region.begin());
     };
-    const auto lines = recorder.of_size(256);
+    const auto lines = recorder.of_size(LINE_READ_MOST_BYTES + 1);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), holds_the_file)) << "line buffer";
     const auto reads = recorder.of_size(std::size_t{1} << 16);
     EXPECT_TRUE(std::any_of(reads.begin(), reads.end(), holds_the_file)) << "read buffer";

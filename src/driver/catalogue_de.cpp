@@ -30,6 +30,9 @@ const char* german_text(Message id)
     case Message::usage_note_order:
         return "Die Reihenfolge der Parameter ist beliebig";
 
+    case Message::version_line:
+        return "orvan-de %s";
+
     case Message::mode_missing:
         return "Der Arbeitsmodus (-e|-d|-m) fehlt";
     case Message::parameter_file_not_opened:

@@ -30,6 +30,9 @@ const char* english_text(Message id)
     case Message::usage_note_order:
         return "The sequence of the parameters is free.";
 
+    case Message::version_line:
+        return "orvan-en %s";
+
     case Message::mode_missing:
         return "The mode is missing (-e|-d|-m) !";
     case Message::parameter_file_not_opened:

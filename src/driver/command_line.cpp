@@ -1,6 +1,7 @@
 #include "driver/command_line.h"
 
 #include <cstddef>
+#include <string_view>
 
 #include "cipher/secret_memory.h"
 #include "driver/read_number.h"
@@ -45,6 +46,14 @@ void take_value(char selector, const char* value, RunParameters& parameters, Ove
     }
 }
 
+InfoRequest info_request_of(std::string_view argument)
+{
+    if (argument == "--help") {
+        return InfoRequest::help;
+    }
+    return argument == "--version" ? InfoRequest::version : InfoRequest::none;
+}
+
 }  // namespace
 
 void scan_command_line(std::span<char* const> arguments, RunParameters& parameters,
@@ -81,7 +90,13 @@ void scan_command_line(std::span<char* const> arguments, RunParameters& paramete
             }
             break;
         default:
-            parameters.status = STATUS_USAGE_OR_REFUSED;
+            if (const InfoRequest info = info_request_of(arguments[at]); info != InfoRequest::none) {
+                if (parameters.info == InfoRequest::none) {
+                    parameters.info = info;
+                }
+            } else {
+                parameters.status = STATUS_USAGE_OR_REFUSED;
+            }
             break;
         }
     }

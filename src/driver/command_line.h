@@ -15,6 +15,8 @@
 // to 11 and the scan goes on. A value too long for its field leaves the field
 // empty and is marked in `overlong`; a later value that fits clears the mark.
 // An argument taken as the authentication is blanked in place (blank_argument)
-// once it has been copied, whether it fitted or not. Prints nothing.
+// once it has been copied, whether it fitted or not. An argument that is
+// exactly `--help` or `--version`, where a switch stands, is no unrecognised
+// argument: the first of them is kept in `parameters.info`. Prints nothing.
 void scan_command_line(std::span<char* const> arguments, RunParameters& parameters,
                        OverlongValues& overlong);

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "orvan_version.h"
+
 #include "cipher/secret_memory.h"
 #include "driver/command_line.h"
 #include "driver/echo.h"
@@ -49,6 +51,14 @@ int run_driver(std::span<char* const> args, const Console& console, const FileLa
 
     OverlongValues overlong;
     scan_command_line(args.subspan(1), parameters, overlong);
+    if (parameters.info == InfoRequest::help) {
+        show_usage_screen(console);
+        return STATUS_INFO_SHOWN;
+    }
+    if (parameters.info == InfoRequest::version) {
+        say(console, Message::version_line, ORVAN_VERSION_TEXT);
+        return STATUS_INFO_SHOWN;
+    }
 
     // A parameter file's name that did not fit cannot be opened as the file
     // meant, so the run is refused before any file is opened.

@@ -14,6 +14,7 @@
 
 
 #include "fileops/file_layer_testing.h"
+#include "orvan_version.h"
 
 namespace {
 
@@ -57,13 +58,24 @@ std::string too_long(const std::string& switch_name, int limit)
 
 const std::string NO_PARAMETER_FILE = "Error: The parameter file could not be openend!\n";
 const std::string MODE_MISSING = "The mode is missing (-e|-d|-m) !\n";
+const std::string VERSION_LINE = "orvan-en " ORVAN_VERSION_TEXT "\n";
+
+// `text` (ASCII) as UTF-16 little endian with its byte-order mark.
+std::string utf16le_file(const std::string& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const char c : text) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
 
 std::vector<RunCase> run_cases()
 {
     using namespace std::string_literals;
     const std::string P = PARAMETER_FILE;
-    const std::string name63(63, 'k'), name64(64, 'k');
-    const std::string name256(256, 'c'), name257(257, 'c');
+    const std::string path4095(4095, 'p'), path4096(4096, 'p');
     const std::string text255(255, 'a'), text256(256, 'a');
     return {
         // The command line.
@@ -100,6 +112,13 @@ std::vector<RunCase> run_cases()
         {"UnrecognisedUpperCaseSwitch", {"-E", "-p", P}, "", MODE_MISSING, 11},
         {"ShortArgumentsAreUnrecognised", {"e", "", "-p", P}, "-d\n", decrypt_echo("", "", ""), 12},
         {"ArgumentAfterUnrecognisedIsExamined", {"-xk", "-e", "-p", P}, "", encrypt_echo("", "", ""), 11},
+
+        // --help and --version.
+        {"VersionOpensNothing", {"-x", "--version", "-p", "/nonexistent-folder/p"}, std::nullopt, VERSION_LINE, 0},
+        {"VersionAfterAModeAndValues", {"-e", "-k", "key", "--version"}, std::nullopt, VERSION_LINE, 0},
+        {"FirstRequestWins", {"--version", "--help", "-p", P}, "-e\n", VERSION_LINE, 0},
+        {"OnlyTheExactSpellingAsks", {"-e", "--versions", "-help", "-p", P}, "", encrypt_echo("", "", ""), 11},
+        {"RequestTakenAsAValueIsAValue", {"-e", "-k", "--version", "-p", P}, "", encrypt_echo("", "", "--version"), 12},
 
         // The parameter file: presence.
         {"NoParameterFileSwitch", {"-e", "-k", "key", "-c", "c", "-f", "f"}, std::nullopt, NO_PARAMETER_FILE, 14},
@@ -154,72 +173,78 @@ std::vector<RunCase> run_cases()
         // and its rest is never an entry of its own.
         {"ValueOnALineLongerThanOneRead",
          {"-e", "-p", P},
-         "-f " + std::string(251, 'a') + "-k " + std::string(43, 't') + "\n",
-         too_long("-f", 256),
+         "-f " + std::string(4096, 'a') + "-k " + std::string(43, 't') + "\n",
+         too_long("-f", 4095),
          11},
         {"AuthenticationPastItsLine", {"-m", "-p", P}, "-a " + std::string(257, 'a') + "\n", too_long("-a", 255), 11},
-        {"LengthPastItsLine", {"-m", "-p", P}, "-l 5000" + std::string(250, '\0') + "\n"s, too_long("-l", 19), 11},
+        {"LengthPastItsLine", {"-m", "-p", P}, "-l 5000" + std::string(4095, '\0') + "\n"s, too_long("-l", 19), 11},
         {"CutEntryThatFillsNothingIsHarmless",
          {"-e", "-c", "c", "-p", P},
-         "-c " + std::string(300, 'c') + "\n-k key\n",
+         "-c " + std::string(4200, 'c') + "\n-k key\n",
          encrypt_echo("c", "", "key"),
          12},
         {"RestOfALongIgnoredLineIsNoEntry",
          {"-e", "-p", P},
-         "# " + std::string(252, 'x') + "Xk stolen.key\n-k key\n",
+         "# " + std::string(4097, 'x') + "Xk stolen.key\n-k key\n",
          encrypt_echo("", "", "key"),
          12},
         {"LongModeLineCountsByItsFirstRead",
          {"-p", P},
-         "-e" + std::string(252, 's') + "Xk stolen.key\n-k key\n",
+         "-e" + std::string(4097, 's') + "Xk stolen.key\n-k key\n",
          encrypt_echo("", "", "key"),
          12},
-        {"LineOf254BytesAndItsLineFeed",
+        {"LongestPathEntryAndItsLineFeed",
          {"-e", "-p", P},
-         "-c " + std::string(251, 'c') + "\n-k key\n",
-         encrypt_echo(std::string(251, 'c'), "", "key"),
+         "-c " + path4095 + "\n-k key\n",
+         encrypt_echo(path4095, "", "key"),
          12},
-        {"LineOf254BytesAndCrLf",
+        {"LongestPathEntryAndItsCrLf",
          {"-e", "-p", P},
-         "-c " + std::string(251, 'c') + "\r\n-k key\n",
-         encrypt_echo(std::string(251, 'c'), "", "key"),
+         "-c " + path4095 + "\r\n-k key\n",
+         encrypt_echo(path4095, "", "key"),
          12},
-        {"LastLineOf254BytesWithoutLineEnd",
+        {"LastLineOfTheLongestPathWithoutLineEnd",
          {"-e", "-k", "key", "-p", P},
-         "-c " + std::string(251, 'c'),
-         encrypt_echo(std::string(251, 'c'), "", "key"),
+         "-c " + path4095,
+         encrypt_echo(path4095, "", "key"),
          12},
+        {"LongLineValueTooLong", {"-e", "-p", P}, "-k " + path4096 + "\n", too_long("-k", 4095), 11},
+
+        // Files from other editors.
+        {"Utf8MarkKeepsTheFirstEntry", {"-p", P}, "\xEF\xBB\xBF-e\r\n-k key\r\n", encrypt_echo("", "", "key"), 12},
+        {"Utf16FileGivesItsEntries", {"-p", P}, utf16le_file("-d\r\n-c crypted\r\n-k key\r\n"), decrypt_echo("crypted", "", "key"), 12},
+        {"Utf16LineLongerThanOneReadIsRefused", {"-p", P}, utf16le_file("-d\r\n-k " + path4096 + "x\r\n"), too_long("-k", 4095), 11},
 
         // Values too long for their field.
         {"LongestValuesFit",
-         {"-e", "-k", name63, "-c", name256, "-f", name256, "-p", P},
+         {"-e", "-k", path4095, "-c", path4095, "-f", path4095, "-p", P},
          "",
-         encrypt_echo(name256, name256, name63),
+         encrypt_echo(path4095, path4095, path4095),
          12},
         {"LongestAuthenticationFits", {"-m", "-a", text255, "-p", P}, "", make_echo(255, "", "0"), 12},
-        {"KeyFileTooLong", {"-e", "-k", name64, "-p", P}, "", too_long("-k", 63), 11},
-        {"CryptedFileTooLong", {"-e", "-c", name257, "-p", P}, "", too_long("-c", 256), 11},
-        {"PlainFileTooLong", {"-d", "-f", name257, "-p", P}, "", too_long("-f", 256), 11},
+        {"KeyFileTooLong", {"-e", "-k", path4096, "-p", P}, "", too_long("-k", 4095), 11},
+        {"CryptedFileTooLong", {"-e", "-c", path4096, "-p", P}, "", too_long("-c", 4095), 11},
+        {"PlainFileTooLong", {"-d", "-f", path4096, "-p", P}, "", too_long("-f", 4095), 11},
         {"AuthenticationTooLong", {"-m", "-a", text256, "-p", P}, "", too_long("-a", 255), 11},
-        {"TooLongEvenWhenTheFileHasAValue", {"-e", "-k", name64, "-p", P}, "-k short\n", too_long("-k", 63), 11},
-        {"TooLongOverrulesTheFilesMode", {"-x", "-k", name64, "-p", P}, "-e\n", too_long("-k", 63), 11},
-        {"TooLongWithoutMode", {"-k", name64, "-p", P}, "", too_long("-k", 63), 11},
-        {"TooLongThenFittingSwitchWins", {"-e", "-k", name64, "-k", "key", "-p", P}, "", encrypt_echo("", "", "key"), 12},
-        {"FittingThenTooLongSwitchIsRefused", {"-e", "-k", "key", "-k", name64, "-p", P}, "", too_long("-k", 63), 11},
+        {"TooLongEvenWhenTheFileHasAValue", {"-e", "-k", path4096, "-p", P}, "-k short\n", too_long("-k", 4095), 11},
+        {"TooLongOverrulesTheFilesMode", {"-x", "-k", path4096, "-p", P}, "-e\n", too_long("-k", 4095), 11},
+        {"TooLongWithoutMode", {"-k", path4096, "-p", P}, "", too_long("-k", 4095), 11},
+        {"TooLongThenFittingSwitchWins", {"-e", "-k", path4096, "-k", "key", "-p", P}, "", encrypt_echo("", "", "key"), 12},
+        {"FittingThenTooLongSwitchIsRefused", {"-e", "-k", "key", "-k", path4096, "-p", P}, "", too_long("-k", 4095), 11},
         {"EveryTooLongValueIsNamed",
-         {"-e", "-a", text256, "-f", name257, "-k", name64, "-p", P},
+         {"-e", "-a", text256, "-f", path4096, "-k", path4096, "-p", P},
          "",
-         too_long("-k", 63) + too_long("-f", 256) + too_long("-a", 255),
+         too_long("-k", 4095) + too_long("-f", 4095) + too_long("-a", 255),
          11},
-        {"KeyFileEntryTooLong", {"-e", "-p", P}, "-k " + name64 + "\n-k short\n", too_long("-k", 63), 11},
-        {"TooLongEntryThatFillsNothingIsHarmless", {"-e", "-k", "key", "-p", P}, "-k " + name64 + "\n", encrypt_echo("", "", "key"), 12},
+        {"KeyFileEntryTooLong", {"-e", "-p", P}, "-k " + path4096 + "\n-k short\n", too_long("-k", 4095), 11},
+        {"TooLongEntryThatFillsNothingIsHarmless", {"-e", "-k", "key", "-p", P}, "-k " + path4096 + "\n", encrypt_echo("", "", "key"), 12},
         {"LengthEntryOf19Fits", {"-m", "-p", P}, "-l 0000000000000001234\n", make_echo(0, "", "1234"), 12},
         {"LengthEntryTooLong", {"-m", "-p", P}, "-l 00000000000000001234\n", too_long("-l", 19), 11},
         {"LengthEntryTooLongAfterALength", {"-m", "-l", "7", "-p", P}, "-l 00000000000000001234\n", make_echo(0, "", "7"), 12},
         {"LongLengthOnCommandLineIsNoText", {"-m", "-l", "00000000000000000000001234", "-p", P}, "", make_echo(0, "", "1234"), 12},
-        {"ParameterFileNameTooLong", {"-e", "-p", "/" + name63}, std::nullopt, too_long("-p", 63), 11},
-        {"ParameterFileNameTooLongNamesTheOthers", {"-e", "-c", name257, "-p", "/" + name63}, std::nullopt, too_long("-p", 63) + too_long("-c", 256), 11},
-        {"TooLongButNoParameterFile", {"-e", "-k", name64}, std::nullopt, NO_PARAMETER_FILE, 14},
+        {"ParameterFileNameTooLong", {"-e", "-p", "/" + path4095}, std::nullopt, too_long("-p", 4095), 11},
+        {"ParameterFileNameTooLongNamesTheOthers", {"-e", "-c", path4096, "-p", "/" + path4095}, std::nullopt, too_long("-p", 4095) + too_long("-c", 4095), 11},
+        {"TooLongButNoParameterFile", {"-e", "-k", path4096}, std::nullopt, NO_PARAMETER_FILE, 14},
     };
 }
 
@@ -319,6 +344,22 @@ TEST(DriverTest, NoArgumentsShowTheUsageScreenAndOpenNothing)
     EXPECT_EQ(result.output.rfind("\nEncryption and decryption of files", 0), 0U);
     EXPECT_EQ(result.output.size() - result.output.rfind("\nThe sequence of the parameters is free.\n"),
               std::string("\nThe sequence of the parameters is free.\n").size());
+    EXPECT_EQ(opens, 0);
+}
+
+TEST(DriverTest, HelpShowsTheUsageScreenInEachEditionAndOpensNothing)
+{
+    static int opens = 0;
+    FileLayer counting = system_file_layer();
+    counting.open = [](const char* path, int flags, mode_t mode) {
+        ++opens;
+        return system_file_layer().open(path, flags, mode);
+    };
+    for (const Catalogue catalogue : {english_text, german_text}) {
+        const DriverRun help = run({"-e", "-a", "secret", "--help", "--version", "-p", "run.par"}, catalogue, counting);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.output, run({}, catalogue).output);
+    }
     EXPECT_EQ(opens, 0);
 }
 

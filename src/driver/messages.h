@@ -20,6 +20,7 @@ enum class Message {
     usage_note_overrule,
     usage_note_case,
     usage_note_order,
+    version_line,  // %s the version
 
     // Driver.
     mode_missing,

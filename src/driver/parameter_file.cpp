@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <span>
 #include <string_view>
 
 #include "cipher/secret_memory.h"
+#include "driver/parameter_text.h"
 #include "driver/read_number.h"
 #include "driver/selector.h"
 #include "driver/text_field.h"
@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::uint8_t CTRL_Z = 26;
 
-using LineBuffer = std::array<char, 256>;
+using LineBuffer = std::array<char, LINE_READ_MOST_BYTES + 1>;
 
 struct LineRead {
     std::size_t count;  // the bytes in the buffer
@@ -28,12 +28,11 @@ struct LineRead {
 // line end there means the line was whole; anything else means the line
 // was cut, and its rest up to its line feed is skipped, so that it can
 // never be read as an entry of its own. False when a read fails.
-bool skip_rest_of_line(InputFile& file, bool& cut)
+bool skip_rest_of_line(InputFile& file, ParameterText& text, bool& cut)
 {
     cut = false;
-    std::uint8_t byte = 0;
-    while (file.read(std::span(&byte, 1)) == 1) {
-        if (byte == '\n' || (!cut && byte == '\r')) {
+    while (const std::optional<std::uint8_t> byte = text.next()) {
+        if (*byte == '\n' || (!cut && *byte == '\r')) {
             return true;
         }
         cut = true;
@@ -44,26 +43,26 @@ bool skip_rest_of_line(InputFile& file, bool& cut)
 // One read of a line into `line`, zero-terminated. Nothing at the end of the
 // file; nothing also when a read fails, so a line cut short by the failure is
 // dropped rather than taken as a shorter value.
-std::optional<LineRead> read_line(InputFile& file, LineBuffer& line)
+std::optional<LineRead> read_line(InputFile& file, ParameterText& text, LineBuffer& line)
 {
     std::size_t count = 0;
     while (count < LINE_READ_MOST_BYTES) {
-        std::uint8_t byte = 0;
-        if (file.read(std::span(&byte, 1)) == 0) {
+        const std::optional<std::uint8_t> byte = text.next();
+        if (!byte) {
             if (file.failed() || count == 0) {
                 return std::nullopt;
             }
             break;
         }
-        line[count++] = static_cast<char>(byte);
-        if (byte == '\n') {
+        line[count++] = static_cast<char>(*byte);
+        if (*byte == '\n') {
             break;
         }
     }
     line[count] = '\0';
     bool cut = false;
     if (count == LINE_READ_MOST_BYTES && std::memchr(line.data(), '\n', count) == nullptr &&
-        std::memchr(line.data(), '\r', count) == nullptr && !skip_rest_of_line(file, cut)) {
+        std::memchr(line.data(), '\r', count) == nullptr && !skip_rest_of_line(file, text, cut)) {
         return std::nullopt;
     }
     return LineRead{count, cut};
@@ -148,7 +147,8 @@ void read_parameter_file(InputFile& file, RunParameters& parameters, OverlongVal
     LineBuffer line;
     // A line may hold the authentication.
     const WipedOnExit line_wiped(line);
-    while (const std::optional<LineRead> read = read_line(file, line)) {
+    ParameterText text(file);
+    while (const std::optional<LineRead> read = read_line(file, text, line)) {
         if (std::memchr(line.data(), CTRL_Z, read->count) != nullptr) {
             continue;
         }

@@ -1,0 +1,138 @@
+#include "driver/parameter_text.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <span>
+
+#include "cipher/secret_memory.h"
+
+namespace {
+
+constexpr std::uint32_t REPLACEMENT_CHARACTER = 0xFFFD;
+
+bool is_high_surrogate(std::uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(std::uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Writes the UTF-8 form of `code_point` (at most U+10FFFF) and returns its
+// length.
+std::size_t encode_utf8(std::uint32_t code_point, std::array<std::uint8_t, 4>& bytes)
+{
+    if (code_point < 0x80) {
+        bytes[0] = static_cast<std::uint8_t>(code_point);
+        return 1;
+    }
+    if (code_point < 0x800) {
+        bytes[0] = static_cast<std::uint8_t>(0xC0 | (code_point >> 6));
+        bytes[1] = static_cast<std::uint8_t>(0x80 | (code_point & 0x3F));
+        return 2;
+    }
+    if (code_point < 0x10000) {
+        bytes[0] = static_cast<std::uint8_t>(0xE0 | (code_point >> 12));
+        bytes[1] = static_cast<std::uint8_t>(0x80 | ((code_point >> 6) & 0x3F));
+        bytes[2] = static_cast<std::uint8_t>(0x80 | (code_point & 0x3F));
+        return 3;
+    }
+    bytes[0] = static_cast<std::uint8_t>(0xF0 | (code_point >> 18));
+    bytes[1] = static_cast<std::uint8_t>(0x80 | ((code_point >> 12) & 0x3F));
+    bytes[2] = static_cast<std::uint8_t>(0x80 | ((code_point >> 6) & 0x3F));
+    bytes[3] = static_cast<std::uint8_t>(0x80 | (code_point & 0x3F));
+    return 4;
+}
+
+}  // namespace
+
+ParameterText::ParameterText(InputFile& file) : file_(file)
+{
+    start_end_ = file_.read(std::span(start_.data(), start_.size()));
+    const auto starts_with = [&](std::initializer_list<std::uint8_t> mark) {
+        return start_end_ >= mark.size() && std::equal(mark.begin(), mark.end(), start_.begin());
+    };
+    if (starts_with({0xEF, 0xBB, 0xBF})) {
+        start_at_ = 3;
+    } else if (starts_with({0xFF, 0xFE})) {
+        encoding_ = Encoding::utf16_little;
+        start_at_ = 2;
+    } else if (starts_with({0xFE, 0xFF})) {
+        encoding_ = Encoding::utf16_big;
+        start_at_ = 2;
+    }
+}
+
+ParameterText::~ParameterText()
+{
+    secure_wipe(start_.data(), start_.size());
+    secure_wipe(pending_.data(), pending_.size());
+    secure_wipe(&held_unit_, sizeof held_unit_);
+}
+
+std::optional<std::uint8_t> ParameterText::next_raw()
+{
+    if (start_at_ < start_end_) {
+        return start_[start_at_++];
+    }
+    std::uint8_t byte = 0;
+    if (file_.read(std::span(&byte, 1)) == 0) {
+        return std::nullopt;
+    }
+    return byte;
+}
+
+std::optional<std::uint16_t> ParameterText::next_unit()
+{
+    if (held_unit_) {
+        const std::uint16_t unit = *held_unit_;
+        held_unit_.reset();
+        return unit;
+    }
+    const std::optional<std::uint8_t> first = next_raw();
+    if (!first) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint8_t> second = next_raw();
+    if (!second) {
+        if (file_.failed()) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint16_t>(REPLACEMENT_CHARACTER);
+    }
+    return encoding_ == Encoding::utf16_little ? static_cast<std::uint16_t>(*first | (*second << 8))
+                                               : static_cast<std::uint16_t>((*first << 8) | *second);
+}
+
+// Decodes the next code point into pending_; false at the end or a failure.
+bool ParameterText::decode_next()
+{
+    const std::optional<std::uint16_t> unit = next_unit();
+    if (!unit) {
+        return false;
+    }
+    std::uint32_t code_point = *unit;
+    if (is_low_surrogate(*unit)) {
+        code_point = REPLACEMENT_CHARACTER;
+    } else if (is_high_surrogate(*unit)) {
+        const std::optional<std::uint16_t> low = next_unit();
+        if (!low && file_.failed()) {
+            return false;
+        }
+        if (low && is_low_surrogate(*low)) {
+            code_point = 0x10000 + ((static_cast<std::uint32_t>(*unit) - 0xD800) << 10) + (*low - 0xDC00);
+        } else {
+            held_unit_ = low;
+            code_point = REPLACEMENT_CHARACTER;
+        }
+    }
+    pending_at_ = 0;
+    pending_end_ = encode_utf8(code_point, pending_);
+    return true;
+}
+
+std::optional<std::uint8_t> ParameterText::next()
+{
+    if (encoding_ == Encoding::utf8) {
+        return next_raw();
+    }
+    if (pending_at_ == pending_end_ && !decode_next()) {
+        return std::nullopt;
+    }
+    return pending_[pending_at_++];
+}
