@@ -331,14 +331,23 @@ TEST_P(DriverRunTest, PrintsAndEndsAsExpected)
 INSTANTIATE_TEST_SUITE_P(Cases, DriverRunTest, ::testing::ValuesIn(run_cases()),
                          [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
 
-TEST(DriverTest, NoArgumentsShowTheUsageScreenAndOpenNothing)
+int opens = 0;
+
+// The system's calls, each open counted in `opens`.
+FileLayer counting_opens()
 {
-    static int opens = 0;
     FileLayer counting = system_file_layer();
     counting.open = [](const char* path, int flags, mode_t mode) {
         ++opens;
         return system_file_layer().open(path, flags, mode);
     };
+    return counting;
+}
+
+TEST(DriverTest, NoArgumentsShowTheUsageScreenAndOpenNothing)
+{
+    opens = 0;
+    const FileLayer counting = counting_opens();
     const DriverRun result = run({}, english_text, counting);
     EXPECT_EQ(result.status, 11);
     EXPECT_EQ(result.output.rfind("\nEncryption and decryption of files", 0), 0U);
@@ -349,12 +358,8 @@ TEST(DriverTest, NoArgumentsShowTheUsageScreenAndOpenNothing)
 
 TEST(DriverTest, HelpShowsTheUsageScreenInEachEditionAndOpensNothing)
 {
-    static int opens = 0;
-    FileLayer counting = system_file_layer();
-    counting.open = [](const char* path, int flags, mode_t mode) {
-        ++opens;
-        return system_file_layer().open(path, flags, mode);
-    };
+    opens = 0;
+    const FileLayer counting = counting_opens();
     for (const Catalogue catalogue : {english_text, german_text}) {
         const DriverRun help = run({"-e", "-a", "secret", "--help", "--version", "-p", "run.par"}, catalogue, counting);
         EXPECT_EQ(help.status, 0);
@@ -388,21 +393,6 @@ TEST(DriverTest, GermanEchoesKeepTheirOwnTexts)
               0U);
 }
 
-// Reads deliver this many bytes of the parameter file, then fail.
-std::size_t read_budget = 0;
-
-ssize_t failing_read(int fd, void* buffer, std::size_t count)
-{
-    if (read_budget == 0) {
-        errno = EIO;
-        return -1;
-    }
-    const ssize_t got = system_file_layer().read(fd, buffer, std::min(count, read_budget));
-    if (got > 0) {
-        read_budget -= static_cast<std::size_t>(got);
-    }
-    return got;
-}
 
 TEST(DriverTest, AReadErrorEndsTheParameterFileAndDropsTheCutLine)
 {
@@ -411,9 +401,8 @@ TEST(DriverTest, AReadErrorEndsTheParameterFileAndDropsTheCutLine)
     const std::string content = "-k key\n-c crypted_name\n-f plain\n";
     write_whole_file(path, std::vector<std::uint8_t>(content.begin(), content.end()));
     FileLayer failing = PARAMETER_FILE_ONLY;
-    failing.read = failing_read;
+    failing.read = reads_that_fail_after(std::string("-k key\n-c crypt").size()).read;
 
-    read_budget = std::string("-k key\n-c crypt").size();
     const DriverRun result = run({"-e", "-p", path}, english_text, failing);
     EXPECT_EQ(result.output.rfind("Crypted file: \nPlain file: \nKey file: key\nParameter file: " + path + "\n", 0), 0U);
     EXPECT_EQ(result.status, 12);

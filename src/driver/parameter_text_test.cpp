@@ -79,20 +79,6 @@ TEST_P(ParameterTextTest, HandsOnUtf8)
 INSTANTIATE_TEST_SUITE_P(Cases, ParameterTextTest, ::testing::ValuesIn(text_cases()),
                          [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
-std::size_t read_budget = 0;
-
-ssize_t failing_read(int fd, void* buffer, std::size_t count)
-{
-    if (read_budget == 0) {
-        errno = EIO;
-        return -1;
-    }
-    const ssize_t got = system_file_layer().read(fd, buffer, std::min(count, read_budget));
-    if (got > 0) {
-        read_budget -= static_cast<std::size_t>(got);
-    }
-    return got;
-}
 
 // A read that fails inside a UTF-16 unit or pair gives nothing for it, not
 // a replacement character that would pass for the file's last byte.
@@ -102,10 +88,8 @@ TEST(ParameterTextFailure, AFailedReadInsideAUnitEndsTheText)
     const std::string path = folder / "run.par";
     const std::string bytes = "\xFF\xFE-\0\x3D\xD8\x00\xDE"s;
     write_whole_file(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-    FileLayer failing = system_file_layer();
-    failing.read = failing_read;
     for (const std::size_t budget : {3U, 5U, 7U}) {
-        read_budget = budget;
+        const FileLayer failing = reads_that_fail_after(budget);
         std::optional<InputFile> file = InputFile::open(failing, path.c_str());
         ASSERT_TRUE(file);
         ParameterText text(*file);

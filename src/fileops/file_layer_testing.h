@@ -3,6 +3,8 @@
 // a console whose lines can be read back.
 #pragma once
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "driver/messages.h"
+#include "fileops/file_layer.h"
 
 // What the systems the tests run on have and lack.
 #ifdef _WIN32
@@ -98,6 +101,33 @@ inline void write_whole_file(const std::string& path, const std::vector<std::uin
     if (!out) {
         throw std::runtime_error("cannot write " + path);
     }
+}
+
+namespace file_layer_testing_detail {
+inline std::size_t read_budget = 0;
+
+inline ssize_t read_within_budget(int fd, void* buffer, std::size_t count)
+{
+    if (read_budget == 0) {
+        errno = EIO;
+        return -1;
+    }
+    const ssize_t got = system_file_layer().read(fd, buffer, std::min(count, read_budget));
+    if (got > 0) {
+        read_budget -= static_cast<std::size_t>(got);
+    }
+    return got;
+}
+}  // namespace file_layer_testing_detail
+
+// The system's calls, but reads that deliver `budget` bytes in all and then
+// fail with EIO. One such layer at a time: the budget is shared.
+inline FileLayer reads_that_fail_after(std::size_t budget)
+{
+    file_layer_testing_detail::read_budget = budget;
+    FileLayer files = system_file_layer();
+    files.read = file_layer_testing_detail::read_within_budget;
+    return files;
 }
 
 // `count` bytes that differ from their neighbours and repeat only every 251.
