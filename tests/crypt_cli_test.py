@@ -311,10 +311,11 @@ class CryptCli(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(self.dir)), before)
             self.assertEqual(self.read("BIG.CRY"), crypted)
 
-    def run_with_pipes(self, edition, args, stdin=b""):
+    def run_with_pipes(self, edition, args, stdin=b"", cwd=None):
         """Runs one edition with `stdin` through a pipe on standard input and
-        a pipe as descriptor 3; returns the lines after the echo and the
-        bytes that came out of descriptor 3."""
+        a pipe as descriptor 3, in the folder `cwd` of the scratch folder;
+        returns the lines after the echo and the bytes that came out of
+        descriptor 3."""
         read_end, write_end = os.pipe()
         received = bytearray()
 
@@ -330,7 +331,8 @@ class CryptCli(unittest.TestCase):
             process = subprocess.Popen(
                 ["sh", "-c", 'exec "$@" 3>&%d %d>&-' % (write_end, write_end), "sh",
                  PROGRAMS[edition]] + args + ["-p", os.path.join(self.dir, "P.PAR")],
-                cwd=self.dir, stdin=subprocess.PIPE, stdout=subprocess.PIPE, pass_fds=(write_end,))
+                cwd=self.path(cwd) if cwd else self.dir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                pass_fds=(write_end,))
         finally:
             os.close(write_end)
         try:
@@ -359,6 +361,34 @@ class CryptCli(unittest.TestCase):
                                  self.texts(edition, "wait", "decrypted", "ok"))
                 self.assertEqual(os.listdir(self.path("out")), ["stdin"])
                 os.remove(self.path("out/stdin"))
+
+    @windows_lacks("/dev/stdin")
+    def test_crypted_file_from_standard_input(self):
+        # Read once from start to end: a pipe decrypts, into a named plain
+        # file, into the stored name, and into another pipe. Sizes: a body
+        # inside the header's first read, one chunk and a few more.
+        for size in (10, 65536, 300_000):
+            plain = os.urandom(size)
+            self.write("P.TXT", plain)
+            for edition in ("en", "de"):
+                with self.subTest(edition=edition, size=size):
+                    self.assertEqual(self.encrypt(edition, "P.TXT", "C.CRY"), self.texts(edition, "wait", "encrypted"))
+                    crypted = self.read("C.CRY")
+                    lines, _ = self.run_with_pipes(edition, ["-d", "-c", "/dev/stdin", "-f", "OUT",
+                                                             "-k", "KEY"], stdin=crypted)
+                    self.assertEqual(lines, self.texts(edition, "wait", "decrypted", "ok"))
+                    self.assertEqual(self.read("OUT"), plain)
+                    os.makedirs(self.path("out"), exist_ok=True)
+                    lines, _ = self.run_with_pipes(edition, ["-d", "-c", "/dev/stdin", "-k", "../KEY"],
+                                                   stdin=crypted, cwd="out")
+                    self.assertEqual(lines, self.texts(edition, "wait", "decrypted", "ok"))
+                    self.assertEqual(os.listdir(self.path("out")), ["P.TXT"])
+                    self.assertEqual(self.read("out/P.TXT"), plain)
+                    os.remove(self.path("out/P.TXT"))
+                    lines, received = self.run_with_pipes(edition, ["-d", "-c", "/dev/stdin", "-f", "/dev/fd/3",
+                                                                    "-k", "KEY"], stdin=crypted)
+                    self.assertEqual(lines, self.texts(edition, "wait", "decrypted", "ok"))
+                    self.assertEqual(received, plain)
 
     @windows_lacks("/dev/fd/3")
     def test_crypted_file_into_a_pipe(self):

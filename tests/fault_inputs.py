@@ -278,16 +278,18 @@ def run_text(run, key):
 
 class FifoPeer:
     """The other end of a FIFO, in a thread: writes `data` to it (when the
-    program reads the FIFO) or collects what arrives (when it writes).
-    stop() releases a peer whose open is still waiting."""
+    program reads the FIFO) or collects what arrives (when it writes),
+    opening its end after `delay` seconds. stop() releases a peer whose open
+    is still waiting."""
 
-    def __init__(self, path, data=None):
-        self.path, self.data = path, data
+    def __init__(self, path, data=None, delay=0):
+        self.path, self.data, self.delay = path, data, delay
         self.received = bytearray()
         self.thread = threading.Thread(target=self.serve, daemon=True)
         self.thread.start()
 
     def serve(self):
+        time.sleep(self.delay)
         try:
             if self.data is not None:
                 with open(self.path, "wb") as stream:
@@ -316,10 +318,10 @@ class Fifos(ScratchTest):
     """A FIFO in the place of each file, with a peer at its other end. An
     output that is a FIFO is written in place and receives the whole content;
     a key file that is one cannot be read by position (a read error); a
-    crypted file of -d that is one is refused as a file that cannot be
-    opened; a plain file of -e that is one is encrypted, unless the crypted
-    file is written in place; a parameter file that is one is read like any
-    other."""
+    crypted file of -d that is one is decrypted, as it is read once from
+    start to end; a plain file of -e that is one is encrypted, unless the
+    crypted file is written in place; a parameter file that is one is read
+    like any other."""
 
     def setUp(self):
         super().setUp()
@@ -365,11 +367,6 @@ class Fifos(ScratchTest):
             # (what the peer writes, arguments, the outcomes allowed)
             (self.read("key"), ["-e", "-f", "plain", "-c", "out", "-k", "fifo"], {"key_file_not_read"}),
             (self.read("key"), ["-d", "-c", "crypted", "-k", "fifo", "-f", "out"], {"key_file_not_read"}),
-            # Shorter than the header window, too: a FIFO is refused as soon
-            # as it is open, whatever it would deliver.
-            (self.crypted, ["-d", "-c", "fifo", "-k", "key", "-f", "out"], {"crypted_file_not_opened"}),
-            (self.read("crypted empty"), ["-d", "-c", "fifo", "-k", "key", "-f", "out"],
-             {"crypted_file_not_opened"}),
         ]
         for data, arguments, allowed in cases:
             with self.subTest(arguments=arguments, length=len(data)):
@@ -378,11 +375,23 @@ class Fifos(ScratchTest):
                 self.assert_outcome(run, arguments[0], allowed)
                 self.assertFalse(os.path.exists(self.path("out")))
 
-    def test_fifo_that_nobody_writes_as_crypted_file(self):
-        # No peer opens the other end: an open that waited for a writer
-        # would never return.
-        run = self.run_program("en", "-d", "-c", "fifo", "-k", "key", "-f", "out", timeout=20)
-        self.assert_outcome(run, "-d", {"crypted_file_not_opened"})
+    def test_fifo_as_crypted_file_of_decryption(self):
+        # Longer and shorter than the header window; one whose writer comes
+        # only after the program has opened its end and waits.
+        cases = [("crypted", 0), ("crypted empty", 0), ("crypted", 0.5)]
+        for crypted, writer_delay in cases:
+            with self.subTest(crypted=crypted, writer_delay=writer_delay):
+                peer = FifoPeer(self.path("fifo"), data=self.read(crypted), delay=writer_delay)
+                run = self.run_with_peer(peer, "-d", "-c", "fifo", "-k", "key", "-f", "out")
+                expected = self.plain if crypted == "crypted" else b""
+                self.assert_outcome(run, "-d", {"crc_ok"})
+                self.assertEqual(self.read("out"), expected)
+                os.remove(self.path("out"))
+
+        # Bytes that are no crypted file of this key file: refused, nothing made.
+        peer = FifoPeer(self.path("fifo"), data=os.urandom(5000))
+        run = self.run_with_peer(peer, "-d", "-c", "fifo", "-k", "key", "-f", "out")
+        self.assert_outcome(run, "-d", {"wrong_key_or_damaged"})
         self.assertFalse(os.path.exists(self.path("out")))
 
     def test_fifo_as_plain_file_of_encryption(self):

@@ -30,10 +30,10 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
                   const std::optional<FileIdentity>& parameter_file)
 {
     const CipherWipedOnExit cipher_wiped;
-    // Only read, so a crypted file on a read-only medium, of mode 0444 or of
-    // another owner decrypts as well. It must be a regular file: the body is
-    // read from a position.
-    auto crypted = InputFile::open(files, crypted_path, InputFile::Accept::regular_file);
+    // Only read, and once from start to end, so a crypted file on a
+    // read-only medium, of mode 0444 or of another owner decrypts as well,
+    // and so does a pipe or a FIFO (whose open waits for its writer).
+    auto crypted = InputFile::open(files, crypted_path);
     if (!crypted) {
         say(console, Message::crypted_file_not_opened);
         return;
@@ -55,6 +55,9 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
         say(console, Message::crypted_file_not_read);
         return;
     }
+    // The window's bytes past the header are the body's first, as read: a
+    // crypted file that is a pipe cannot go back to them.
+    const std::array<std::uint8_t, HEADER_WINDOW_LENGTH> read_bytes = window_bytes;
     const std::span<std::uint8_t> window(window_bytes.data(), window_length);
     combine_with_keystream(window);
     // Every writer fills the fields with digits alone: noise there means a
@@ -118,14 +121,13 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
         say(console, Message::key_file_not_read);
         return;
     }
-    if (!crypted->seek(header_length(header))) {
-        say(console, Message::crypted_file_not_read);
-        return;
-    }
     // The CRC-32 is taken from the bytes as they are written, so the check
-    // is decided before the plain file takes its place.
+    // is decided before the plain file takes its place. A well-formed header
+    // lies within the window.
     std::uint32_t crc = CRC32_START;
-    const StreamOutcome body = combine_stream(*crypted, *plain, nullptr, &crc);
+    const std::span<const std::uint8_t> body_read(read_bytes.data() + header_length(header),
+                                                  window_length - header_length(header));
+    const StreamOutcome body = combine_stream(*crypted, *plain, nullptr, &crc, body_read);
     if (body == StreamOutcome::read_failed) {
         say(console, Message::crypted_file_not_read);
         return;

@@ -16,8 +16,8 @@
 // empty `plain_path` is filled with the name stored in the crypted file (its
 // last part only, so the file lands in the current folder); a last part that
 // usable_plain_name refuses is refused as a plain file that cannot be opened.
-// The crypted file is only read, so one the user may not change decrypts too;
-// one that is not a regular file is refused as one that cannot be opened. A
+// The crypted file is only read, once from start to end, so one the user may
+// not change decrypts too, and so does a pipe, standard input or a FIFO. A
 // plain path naming the crypted file, the key file or `parameter_file` (the
 // run's parameter file, when it is a regular file) is refused; on any failure
 // the plain path keeps what it held. The cipher state is wiped on every way

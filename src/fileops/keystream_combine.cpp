@@ -1,5 +1,6 @@
 #include "fileops/keystream_combine.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -11,9 +12,13 @@ namespace {
 
 using Chunk = std::array<std::uint8_t, 1 << 16>;
 
-std::span<std::uint8_t> read_chunk(InputFile& from, Chunk& chunk, std::uint32_t* crc)
+// Fills `chunk` with `read_before` and then from `from`.
+std::span<std::uint8_t> read_chunk(InputFile& from, Chunk& chunk, std::uint32_t* crc,
+                                   std::span<const std::uint8_t> read_before = {})
 {
-    const std::span<std::uint8_t> bytes(chunk.data(), from.read(chunk));
+    std::copy(read_before.begin(), read_before.end(), chunk.begin());
+    const std::size_t count = read_before.size() + from.read(std::span(chunk).subspan(read_before.size()));
+    const std::span<std::uint8_t> bytes(chunk.data(), count);
     if (crc != nullptr) {
         *crc = crc32_update(*crc, bytes);
     }
@@ -41,14 +46,14 @@ void combine_with_keystream(std::span<std::uint8_t> bytes)
 // chunk is combined only once it has been read; an input of one chunk needs
 // no second thread.
 StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* input_crc,
-                             std::uint32_t* output_crc)
+                             std::uint32_t* output_crc, std::span<const std::uint8_t> read_before)
 {
     if (to.failed()) {
         return StreamOutcome::write_failed;
     }
     std::array<Chunk, 2> chunks;
     std::optional<BackgroundTask> io;
-    std::span<std::uint8_t> current = read_chunk(from, chunks[0], input_crc);
+    std::span<std::uint8_t> current = read_chunk(from, chunks[0], input_crc, read_before);
     std::span<std::uint8_t> previous;  // combined, still to be written
     for (std::size_t spare = 1;; spare ^= 1) {
         const bool more = current.size() == chunks[0].size();

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
@@ -85,16 +87,17 @@ struct StreamRun {
     std::array<std::uint8_t, 16> after{};
 };
 
-// Streams the file IN into OUT from the start of the keystream and commits
-// OUT whatever the outcome, so that what was written can be looked at.
-StreamRun stream(const FileLayer& files)
+// Streams `read_before` and then the file IN into OUT from the start of the
+// keystream and commits OUT whatever the outcome, so that what was written
+// can be looked at.
+StreamRun stream(const FileLayer& files, const Bytes& read_before = {})
 {
     start_keystream();
     std::optional<InputFile> in = InputFile::open(files, "IN");
     std::optional<OutputFile> out = OutputFile::create(files, "OUT");
     EXPECT_TRUE(in && out);
     StreamRun run{};
-    run.outcome = combine_stream(*in, *out, &run.input_crc, &run.output_crc);
+    run.outcome = combine_stream(*in, *out, &run.input_crc, &run.output_crc, read_before);
     cipher_next_bytes(run.after);
     out->commit();
     return run;
@@ -123,6 +126,26 @@ TEST(CombineStream, GivesWhatCombiningInMemoryGivesAtEveryLength)
         EXPECT_EQ(run.output_crc, crc_register(expected.bytes)) << length;
         // The keystream moved on by exactly the bytes handled.
         EXPECT_EQ(run.after, expected.after) << length;
+    }
+}
+
+// Bytes read before the call (a header window's tail, from a pipe) come
+// first and count as read, whether they fill the first chunk or not.
+TEST(CombineStream, BytesReadBeforeComeFirst)
+{
+    const std::pair<std::size_t, std::size_t> splits[] = {
+        {5, 0}, {5, 1}, {5, CHUNK - 5}, {5, CHUNK - 4}, {CHUNK, 0}, {CHUNK, 2 * CHUNK + 3}, {300, 3 * CHUNK},
+    };
+    for (const auto& [before, rest] : splits) {
+        WorkFolder folder;
+        const Bytes plain = random_bytes(before + rest, static_cast<std::uint32_t>(before * 31 + rest));
+        write_bytes("IN", Bytes(plain.begin() + static_cast<std::ptrdiff_t>(before), plain.end()));
+        const StreamRun run = stream(system_file_layer(), Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(before)));
+        const Combined expected = combined_in_memory(plain);
+        EXPECT_EQ(run.outcome, StreamOutcome::complete) << before << "+" << rest;
+        EXPECT_EQ(read_bytes("OUT"), expected.bytes) << before << "+" << rest;
+        EXPECT_EQ(run.input_crc, crc_register(plain)) << before << "+" << rest;
+        EXPECT_EQ(run.after, expected.after) << before << "+" << rest;
     }
 }
 
