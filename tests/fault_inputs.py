@@ -6,6 +6,7 @@ mode defines; the crypted file of -d is never changed; no file appears but
 the outcome's own."""
 
 import os
+import pty
 import random
 import threading
 import time
@@ -317,7 +318,8 @@ class FifoPeer:
 class Fifos(ScratchTest):
     """A FIFO in the place of each file, with a peer at its other end. An
     output that is a FIFO is written in place and receives the whole content;
-    a key file that is one cannot be read by position (a read error); a
+    a key file that is one is refused at once, as it cannot be read by
+    position (so is a terminal); a
     crypted file of -d that is one is decrypted, as it is read once from
     start to end; a plain file of -e that is one is encrypted, unless the
     crypted file is written in place; a parameter file that is one is read
@@ -365,8 +367,8 @@ class Fifos(ScratchTest):
     def test_fifo_as_input(self):
         cases = [
             # (what the peer writes, arguments, the outcomes allowed)
-            (self.read("key"), ["-e", "-f", "plain", "-c", "out", "-k", "fifo"], {"key_file_not_read"}),
-            (self.read("key"), ["-d", "-c", "crypted", "-k", "fifo", "-f", "out"], {"key_file_not_read"}),
+            (self.read("key"), ["-e", "-f", "plain", "-c", "out", "-k", "fifo"], {"key_file_not_opened"}),
+            (self.read("key"), ["-d", "-c", "crypted", "-k", "fifo", "-f", "out"], {"key_file_not_opened"}),
         ]
         for data, arguments, allowed in cases:
             with self.subTest(arguments=arguments, length=len(data)):
@@ -393,6 +395,20 @@ class Fifos(ScratchTest):
         run = self.run_with_peer(peer, "-d", "-c", "fifo", "-k", "key", "-f", "out")
         self.assert_outcome(run, "-d", {"wrong_key_or_damaged"})
         self.assertFalse(os.path.exists(self.path("out")))
+
+    def test_key_file_that_cannot_be_read_by_position_is_refused_at_once(self):
+        # A FIFO nobody writes would keep the run waiting for ever after the
+        # echo; a terminal would wait for typing.
+        controller, terminal = pty.openpty()
+        self.addCleanup(os.close, controller)
+        self.addCleanup(os.close, terminal)
+        for key in ("fifo", os.ttyname(terminal)):
+            for edition in ("en", "de"):
+                for arguments in (["-e", "-f", "plain", "-c", "out"], ["-d", "-c", "crypted", "-f", "out"]):
+                    with self.subTest(key=key, edition=edition, mode=arguments[0]):
+                        run = self.run_program(edition, *arguments, "-k", key, timeout=20)
+                        self.assert_outcome(run, arguments[0], {"key_file_not_opened"})
+                        self.assertFalse(os.path.exists(self.path("out")))
 
     def test_fifo_as_plain_file_of_encryption(self):
         # The plain file is read once when the crypted file is a regular

@@ -38,7 +38,7 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
         say(console, Message::crypted_file_not_opened);
         return;
     }
-    auto key = InputFile::open(files, key_path);
+    auto key = InputFile::open(files, key_path, InputFile::Accept::by_position);
     if (!key) {
         say(console, Message::key_file_not_opened);
         return;

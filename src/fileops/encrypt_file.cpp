@@ -73,7 +73,7 @@ void encrypt_file(const char* plain_path, const char* crypted_path, const char* 
         say(console, Message::plain_file_not_opened);
         return;
     }
-    auto key = InputFile::open(files, key_path);
+    auto key = InputFile::open(files, key_path, InputFile::Accept::by_position);
     if (!key) {
         say(console, Message::key_file_not_opened);
         return;

@@ -84,14 +84,14 @@ std::optional<InputFile> InputFile::open(const FileLayer& files, const char* pat
     if (path == nullptr || *path == '\0') {
         return std::nullopt;
     }
-    const bool regular_only = accept == Accept::regular_file;
-    const int fd = open_for_reading(files, path, regular_only);
+    const int fd = open_for_reading(files, path, accept != Accept::any_file);
     if (fd < 0) {
         return std::nullopt;
     }
     struct stat info;
-    const bool acceptable =
-        files.fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode) && (!regular_only || S_ISREG(info.st_mode));
+    const bool acceptable = files.fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode) &&
+                            (accept != Accept::regular_file || S_ISREG(info.st_mode)) &&
+                            (accept != Accept::by_position || readable_by_position(files, fd, info));
     const std::optional<FileIdentity> identity =
         acceptable ? identity_of_handle(files, fd) : std::nullopt;
     if (!identity) {

@@ -61,12 +61,16 @@ bool names_one_of(const char* path, std::initializer_list<std::optional<FileIden
 // An open file read through a buffer. Closed when destroyed.
 class InputFile {
 public:
-    enum class Accept { any_file, regular_file };
+    // What a caller can read: anything; only a file read by position (no
+    // FIFO, socket or terminal, whose bytes come once and may never come);
+    // only a regular file.
+    enum class Accept { any_file, by_position, regular_file };
 
     // Opens an existing file for reading; nothing when it cannot be opened.
     // An empty path fails, and so does a directory, which holds no bytes to
-    // read; with Accept::regular_file, so does anything but a regular file
-    // (a FIFO is refused at once, not after its writer has come).
+    // read, and a file that `accept` excludes. Unless any file is accepted,
+    // the open does not wait: a FIFO is refused at once, not after its
+    // writer has come.
     static std::optional<InputFile> open(const FileLayer& files, const char* path,
                                          Accept accept = Accept::any_file);
 

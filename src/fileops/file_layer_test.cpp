@@ -253,24 +253,51 @@ TEST_F(FileLayerTest, OpensOnlyExistingFilesThatHoldBytes)
     EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
-// A FIFO without a writer would keep a plain open waiting for ever.
-TEST_F(FileLayerTest, AFileThatMustBeRegularRefusesAFifoAtOnce)
+// A FIFO without a writer would keep a plain open waiting for ever; a
+// terminal would wait for typing.
+TEST_F(FileLayerTest, AFileReadByPositionOrRegularRefusesAFifoOrTerminalAtOnce)
 {
     const std::string fifo = folder / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    auto opening = std::async(std::launch::async, [&] {
-        return InputFile::open(system_file_layer(), fifo.c_str(), InputFile::Accept::regular_file).has_value();
-    });
-    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        const int writer = ::open(fifo.c_str(), O_WRONLY);  // lets the waiting open return
-        opening.wait();
-        ::close(writer);
-        FAIL() << "the open waited for a writer";
+    for (const InputFile::Accept accept : {InputFile::Accept::regular_file, InputFile::Accept::by_position}) {
+        auto opening = std::async(std::launch::async, [&] {
+            return InputFile::open(system_file_layer(), fifo.c_str(), accept).has_value();
+        });
+        if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY);  // lets the waiting open return
+            opening.wait();
+            ::close(writer);
+            FAIL() << "the open waited for a writer";
+        }
+        EXPECT_FALSE(opening.get());
     }
-    EXPECT_FALSE(opening.get());
 
+    const int controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(controller, 0);
+    ASSERT_EQ(::grantpt(controller), 0);
+    ASSERT_EQ(::unlockpt(controller), 0);
+    const std::string terminal = ::ptsname(controller);
     write_whole_file(folder / "regular", pattern_bytes(10));
-    EXPECT_TRUE(InputFile::open(system_file_layer(), (folder / "regular").c_str(), InputFile::Accept::regular_file));
+    struct Case {
+        std::string path;
+        bool by_position;
+        bool regular;
+    };
+    const Case cases[] = {
+        {folder / "regular", true, true},
+        {"/dev/null", true, false},
+        {terminal, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(InputFile::open(system_file_layer(), c.path.c_str(), InputFile::Accept::by_position).has_value(),
+                  c.by_position)
+            << c.path;
+        EXPECT_EQ(InputFile::open(system_file_layer(), c.path.c_str(), InputFile::Accept::regular_file).has_value(),
+                  c.regular)
+            << c.path;
+        EXPECT_TRUE(InputFile::open(system_file_layer(), c.path.c_str()).has_value()) << c.path;
+    }
+    ::close(controller);
 }
 
 TEST_F(FileLayerTest, SeeksToAbsolutePositionsAndMeasuresRegularFiles)

@@ -31,6 +31,11 @@ bool paths_start_with_slash();
 // waiting for its writer (for a caller that refuses it anyway).
 int open_for_reading(const FileLayer& files, const char* path, bool without_waiting);
 
+// Whether the open file `handle`, of the kind `info` tells, gives the same
+// bytes when read again from a position: not a FIFO or pipe, a socket, or a
+// terminal (console), whose bytes come once, if ever.
+bool readable_by_position(const FileLayer& files, int handle, const struct stat& info);
+
 // The identity of an open file; nothing when the system cannot tell it.
 std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handle);
 

@@ -237,6 +237,11 @@ int open_for_reading(const FileLayer& files, const char* path, bool without_wait
     return files.open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | (without_waiting ? O_NONBLOCK : 0), 0);
 }
 
+bool readable_by_position(const FileLayer&, int handle, const struct stat& info)
+{
+    return !S_ISFIFO(info.st_mode) && !S_ISSOCK(info.st_mode) && ::isatty(handle) == 0;
+}
+
 std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handle)
 {
     struct stat info;

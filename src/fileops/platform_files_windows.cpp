@@ -401,6 +401,12 @@ bool name_exists(const char* path)
            (::GetLastError() != ERROR_FILE_NOT_FOUND && ::GetLastError() != ERROR_PATH_NOT_FOUND);
 }
 
+bool readable_by_position(const FileLayer&, int handle, const struct stat& info)
+{
+    DWORD console_mode = 0;
+    return !S_ISFIFO(info.st_mode) && ::GetConsoleMode(handle_of(handle), &console_mode) == 0;
+}
+
 std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handle)
 {
     struct stat info;
