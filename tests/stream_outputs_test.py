@@ -1,9 +1,10 @@
 """Outputs named by a path that ends at a pipe, a socket, a terminal or a
 descriptor: -f /dev/stdout, -f /dev/fd/3, -c /proc/self/fd/N.
 
-A path is judged by what it finally opens: a pipe, socket, terminal or device
-receives the output in place; a regular file reached through a descriptor
-path is replaced in its own folder, as any other regular file.
+A path that names a descriptor is that descriptor: the output goes in place,
+at its offset and with its flags, whatever it is open on, so >> appends and
+nothing is truncated. Any other path is judged by what it finally opens: a
+pipe, socket, terminal or device receives the output in place.
 """
 
 import os
@@ -127,32 +128,110 @@ class StreamOutputs(ScratchTest):
         self.assertTrue(check.says("crc_ok"), check.lines)
         self.assertEqual(self.read("back"), self.plain)
 
-    def test_a_regular_file_behind_a_descriptor_is_replaced_in_its_own_folder(self):
-        os.mkdir(self.path("elsewhere"))
-        target = self.path("elsewhere/out")
-        for previous in (None, b"old content"):
-            with self.subTest(previous=previous):
-                if previous is not None:
-                    self.write("elsewhere/out", previous)
-                    os.chmod(target, 0o640)
-                with open(target, "ab") as stream:
-                    run = self.run_with(["-e", "-f", "plain", "-k", "key", "-c", "/proc/self/fd/1"], stdout=stream)
-                self.assertEqual(run.status, 12)
-                self.assertEqual(os.listdir(self.path("elsewhere")), ["out"])
-                self.assertEqual(self.entries(), {"key", "plain", "crypted", "elsewhere"})
-                if previous is not None:
-                    self.assertEqual(os.stat(target).st_mode & 0o777, 0o640)
-                check = self.run_program("en", "-d", "-c", "elsewhere/out", "-k", "key", "-f", "back")
-                self.assertTrue(check.says("crc_ok"), check.lines)
-                os.remove(self.path("back"))
+    def echo(self, plain):
+        return (b"Crypted file: crypted\nPlain file: " + plain.encode() + b"\nKey file: key\nParameter file: "
+                + self.parameters.encode() + b"\n")
 
-    def test_a_file_whose_name_is_gone_is_refused(self):
+    def test_decryption_to_standard_output_keeps_a_log(self):
+        # The messages and the plain bytes reach the log in their order, and
+        # >> keeps what it held before.
+        tail = b"File decrypted!\nCRC ok!\n"
+        for mode, earlier in (("ab", b"earlier lines\n"), ("wb", b"")):
+            with self.subTest(mode=mode):
+                self.write("journal.log", b"earlier lines\n")
+                with open(self.path("journal.log"), mode) as log:
+                    run = self.run_with(["-d", "-c", "crypted", "-k", "key", "-f", "/dev/stdout"], stdout=log)
+                self.assertEqual(run.status, 12)
+                self.assertEqual(self.read("journal.log"),
+                                 earlier + self.echo("/dev/stdout") + b"Please wait . . .\n" + self.plain + tail)
+                os.remove(self.path("journal.log"))
+                self.assert_left_alone()
+
+    def test_descriptor_paths_append_to_their_file(self):
+        for target in ("/dev/fd/3", "/proc/self/fd/3", "/proc/$$/fd/3"):
+            with self.subTest(target=target):
+                self.write("out.log", b"kept\n")
+                shell = (f'exec "$0" -d -c crypted -k key -f {target} -p "$1" 3>>out.log')
+                result = subprocess.run(["sh", "-c", shell, PROGRAMS["en"], self.parameters], cwd=self.folder,
+                                        stdout=subprocess.PIPE, check=False, timeout=120)
+                self.assertTrue(result.stdout.endswith(b"\nCRC ok!\n"), result.stdout)
+                self.assertEqual(self.read("out.log"), b"kept\n" + self.plain)
+                os.remove(self.path("out.log"))
+                self.assert_left_alone()
+
+    def test_a_descriptor_that_is_not_open_for_writing_is_refused(self):
+        self.write("read only", b"as it was")
+        with open(self.path("read only"), "rb") as stream:
+            refused = self.run_with(["-d", "-c", "crypted", "-k", "key", "-f", "/dev/fd/FD"], stream.fileno())
+        self.assertTrue(refused.says("plain_file_not_opened"), refused.lines)
+        self.assertEqual(self.read("read only"), b"as it was")
+        closed = self.run_with(["-d", "-c", "crypted", "-k", "key", "-f", "/dev/fd/9"])
+        self.assertTrue(closed.says("plain_file_not_opened"), closed.lines)
+        os.remove(self.path("read only"))
+        self.assert_left_alone()
+
+    def test_a_file_whose_name_is_gone_receives_the_output(self):
         self.write("gone", b"")
-        with open(self.path("gone"), "wb") as stream:
+        with open(self.path("gone"), "w+b") as stream:
             os.remove(self.path("gone"))
             run = self.run_with(["-d", "-c", "crypted", "-k", "key", "-f", "/dev/fd/FD"], stream.fileno())
-        self.assertTrue(run.says("plain_file_not_opened"), run.lines)
+            stream.seek(0)
+            received = stream.read()
+        self.assertTrue(run.says("crc_ok"), run.lines)
+        self.assertEqual(received, self.plain)
         self.assert_left_alone()
+
+    def crypted_part_decrypts(self, data):
+        self.write("part", data)
+        check = self.run_program("en", "-d", "-c", "part", "-k", "key", "-f", "back")
+        self.assertTrue(check.says("crc_ok"), check.lines)
+        self.assertEqual(self.read("back"), self.plain)
+        os.remove(self.path("part"))
+        os.remove(self.path("back"))
+
+    def test_encryption_to_standard_output_in_a_file_between_the_messages(self):
+        # The messages share the descriptor: the header goes where the
+        # crypted bytes began, after "Please wait . . .", not where the
+        # descriptor stood when it was opened.
+        with open(self.path("out"), "wb") as stream:
+            run = self.run_with(["-e", "-f", "plain", "-k", "key", "-c", "/dev/stdout"], stdout=stream)
+        self.assertEqual(run.status, 12)
+        written = self.read("out")
+        head = (b"Crypted file: /dev/stdout\nPlain file: plain\nKey file: key\nParameter file: "
+                + self.parameters.encode() + b"\nPlease wait . . .\n")
+        tail = b"File encrypted!\n"
+        self.assertTrue(written.startswith(head), written[:200])
+        self.assertTrue(written.endswith(tail), written[-50:])
+        self.crypted_part_decrypts(written[len(head):-len(tail)])
+        os.remove(self.path("out"))
+
+    def test_encryption_into_a_descriptor_goes_back_to_its_own_start(self):
+        # Written over, a regular file behind a descriptor takes the header
+        # last at the offset where the output began, so the plain file may be
+        # a pipe; appended to, it needs the header first, and so a plain file
+        # it can read twice.
+        for mode, plain, works in (("wb", "/dev/stdin", True), ("ab", "plain", True), ("ab", "/dev/stdin", False)):
+            with self.subTest(mode=mode, plain=plain):
+                self.write("out", b"before")
+                with open(self.path("out"), mode) as stream:
+                    if mode == "wb":
+                        stream.write(b"prefix")
+                        stream.flush()
+                    process = subprocess.run(
+                        [PROGRAMS["en"], "-e", "-f", plain, "-k", "key", "-c", "/dev/fd/%d" % stream.fileno(),
+                         "-p", self.parameters], cwd=self.folder, input=self.plain, stdout=subprocess.PIPE,
+                        pass_fds=(stream.fileno(),), check=False, timeout=120)
+                run = Run("en", process.returncode, process.stdout)
+                written = self.read("out")
+                kept = b"prefix" if mode == "wb" else b"before"
+                self.assertTrue(written.startswith(kept), written[:20])
+                if works:
+                    self.assertTrue(run.says("file_encrypted"), run.lines)
+                    self.crypted_part_decrypts(written[len(kept):])
+                else:
+                    self.assertTrue(run.says("plain_file_not_opened"), run.lines)
+                    self.assertEqual(written, b"before")
+                os.remove(self.path("out"))
 
 
 if __name__ == "__main__":

@@ -62,13 +62,13 @@ void encrypt_file(const char* plain_path, const char* crypted_path, const char* 
         say(console, Message::crypted_file_not_opened);
         return;
     }
-    // A crypted file written in place (a pipe, a device) cannot go back to
-    // its start, so its header, CRC-32 included, must come before the body:
-    // the plain file is read twice then, by name for the CRC-32 and for the
-    // body, which only a regular file survives (a FIFO gives its bytes to
-    // the first read alone). Any other crypted file gets its header last,
-    // and the plain file is read once.
-    const bool header_first = crypted->written_in_place();
+    // A crypted file that cannot go back to its start (a pipe, a device, a
+    // descriptor opened for appending) needs its header, CRC-32 included,
+    // before the body: the plain file is read twice then, by name for the
+    // CRC-32 and for the body, which only a regular file survives (a FIFO
+    // gives its bytes to the first read alone). Any other crypted file gets
+    // its header last, and the plain file is read once.
+    const bool header_first = !crypted->can_overwrite_start();
     if (header_first && !plain->regular_size()) {
         say(console, Message::plain_file_not_opened);
         return;

@@ -169,7 +169,8 @@ OutputFile::OutputFile(const FileLayer& files, int fd, std::string final_path)
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : files_(other.files_), fd_(std::exchange(other.fd_, -1)), failed_(other.failed_),
-      target_existed_(other.target_existed_), final_path_(std::move(other.final_path_)), folder_(std::move(other.folder_)),
+      target_existed_(other.target_existed_), rewritable_in_place_(other.rewritable_in_place_),
+      start_(other.start_), final_path_(std::move(other.final_path_)), folder_(std::move(other.folder_)),
       temporary_path_(std::exchange(other.temporary_path_, std::string())),
       guard_(std::exchange(other.guard_, -1)), name_state_(other.name_state_),
       handed_over_(other.handed_over_), flushed_ahead_to_(other.flushed_ahead_to_),
@@ -210,7 +211,9 @@ std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char*
         return std::nullopt;
     }
     if (resolved->in_place >= 0) {
-        return OutputFile(files, resolved->in_place, std::string());
+        OutputFile file(files, resolved->in_place, std::string());
+        file.rewritable_in_place_ = resolved->rewritable;
+        return file;
     }
     const unsigned bits = resolved->kept_bits.value_or(new_file_bits(mode));
     OutputFile file(files, -1, std::move(resolved->final_path));
@@ -280,6 +283,13 @@ bool OutputFile::flush()
     const std::uint8_t* next = buffer_.data();
     std::size_t left = used_;
     used_ = 0;
+    // Other writers of a shared descriptor (the program's messages, on
+    // standard output) may have moved it since it was opened.
+    if (handed_over_ == 0 && left > 0 && rewritable_in_place_) {
+        const off_t at = files_->lseek(fd_, 0, SEEK_CUR);
+        rewritable_in_place_ = at >= 0;
+        start_ = at >= 0 ? static_cast<std::uint64_t>(at) : 0;
+    }
     while (left > 0) {
         const ssize_t result = files_->write(fd_, next, std::min(left, LARGEST_WRITE));
         if (result < 0 && errno == EINTR) {
@@ -318,7 +328,7 @@ bool OutputFile::write(std::span<const std::uint8_t> bytes)
 
 bool OutputFile::overwrite_start(std::span<const std::uint8_t> bytes)
 {
-    if (failed() || written_in_place() || bytes.size() > handed_over_ + used_) {
+    if (failed() || !can_overwrite_start() || bytes.size() > handed_over_ + used_) {
         return false;
     }
     if (bytes.size() <= used_ && handed_over_ == 0) {
@@ -328,16 +338,18 @@ bool OutputFile::overwrite_start(std::span<const std::uint8_t> bytes)
     if (!flush()) {
         return false;
     }
-    const std::uint64_t end = handed_over_;
-    if (files_->lseek(fd_, 0, SEEK_SET) != 0) {
+    const std::uint64_t written_so_far = handed_over_;
+    const auto start = static_cast<off_t>(start_);
+    if (files_->lseek(fd_, start, SEEK_SET) != start) {
         failed_ = true;
         return false;
     }
     std::memcpy(buffer_.data(), bytes.data(), bytes.size());
     used_ = bytes.size();
     const bool written = flush();
-    handed_over_ = end;
-    if (!written || files_->lseek(fd_, static_cast<off_t>(end), SEEK_SET) != static_cast<off_t>(end)) {
+    handed_over_ = written_so_far;
+    const auto end = static_cast<off_t>(start_ + written_so_far);
+    if (!written || files_->lseek(fd_, end, SEEK_SET) != end) {
         failed_ = true;
         return false;
     }

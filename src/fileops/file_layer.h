@@ -114,9 +114,12 @@ enum class NewFileMode {
     private_key,  // 0600: key files, which are key material
 };
 
-// A file being written by the output rule. The path is followed through its
-// links to what it finally names. A pipe, socket, terminal or device there is
-// written in place, without truncation, and never renamed. A regular file,
+// A file being written by the output rule. A path that names an open
+// descriptor (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, also
+// through links) is that descriptor, written in place at its offset and with
+// its flags, whatever file it is open on. Any other path is followed through
+// its links to what it finally names. A pipe, socket, terminal or device
+// there is written in place, without truncation, and never renamed. A regular file,
 // or no file, is replaced: the output is written as a file without a name in
 // the folder of the link chain's end where the system allows it, else under
 // the temporary name ".<name>.XXXXXX" (XXXXXX six random letters or digits)
@@ -149,10 +152,16 @@ public:
 
     // Writes `bytes` over the first bytes.size() bytes of the output, which
     // must have been written already (a placeholder, say); later writes go on
-    // at the end. False, and nothing written, for an output written in place
-    // or one shorter than `bytes`; false when the write fails, and commit()
-    // then fails too.
+    // at the end. False, and nothing written, for an output that cannot go
+    // back (can_overwrite_start) or one shorter than `bytes`; false when the
+    // write fails, and commit() then fails too.
     bool overwrite_start(std::span<const std::uint8_t> bytes);
+
+    // True unless the output is written in place into something that cannot
+    // go back to where the output began: a pipe, socket, terminal or device,
+    // or a descriptor opened for appending. A regular file behind a
+    // descriptor path goes back to the offset of the output's first byte.
+    bool can_overwrite_start() const { return !written_in_place() || rewritable_in_place_; }
 
     // Writes out the buffer and puts the file in place as described above.
     // False when any of it failed: the target is then as it was before
@@ -192,6 +201,8 @@ private:
     int fd_;
     bool failed_ = false;
     bool target_existed_ = false;
+    bool rewritable_in_place_ = false;
+    std::uint64_t start_ = 0;  // where the output's first byte went
     std::string final_path_;      // where commit() renames to; empty when written in place
     std::string folder_;          // the part of final_path_ that names its folder
     std::string temporary_path_;  // the file's temporary name, once it has one

@@ -41,12 +41,15 @@ std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handl
 
 // What an output path finally names, its links followed.
 struct OutputTarget {
-    // A pipe, socket, terminal or device, opened for writing: written in
-    // place. -1 for the other kind of target.
+    // A pipe, socket, terminal or device, opened for writing, or an open
+    // descriptor that the path names: written in place. -1 for the other
+    // kind of target.
     int in_place = -1;
+    // For `in_place`: a regular file open for writing without appending,
+    // which an output can go back into.
+    bool rewritable = false;
     // Otherwise: the regular file to replace, or the missing file to make,
-    // at the end of the link chain (for a descriptor path such as
-    // /proc/self/fd/N, the file it is open on), and the part of that path
+    // at the end of the link chain, and the part of that path
     // that names its folder ("" for the current one, else ending in a
     // separator); the rest is the file's name.
     std::string final_path;
@@ -55,7 +58,9 @@ struct OutputTarget {
     std::optional<unsigned> kept_bits;
 };
 
-// Classifies `target` by what it finally opens. Nothing for an empty path,
+// Classifies `target` by what it finally opens. Where the system has paths
+// that name the process's open descriptors, such a path is that descriptor,
+// duplicated (nothing when it is not open for writing). Nothing for an empty path,
 // a path ending in a separator, a directory, a missing folder, an existing
 // file that refuses opening for writing, a regular file whose name cannot
 // be found again, a link chain that loops or a link that cannot be read.

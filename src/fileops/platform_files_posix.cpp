@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -91,19 +92,35 @@ std::optional<std::string> follow_links(std::string path)
     return std::nullopt;
 }
 
-// The descriptor that a path of the form /proc/self/fd/N or /dev/fd/N, met
-// anywhere on the link chain from `path`, stands for. A socket cannot be
-// opened by such a path, only duplicated.
-std::optional<int> descriptor_on_chain(std::string path)
+// The descriptor number that `path` spells: /dev/stdin, /dev/stdout,
+// /dev/stderr, or N of /dev/fd/N, /proc/self/fd/N or /proc/<this
+// process>/fd/N.
+std::optional<int> spelled_descriptor(const std::string& path)
+{
+    constexpr std::array<const char*, 3> standard{"/dev/stdin", "/dev/stdout", "/dev/stderr"};
+    for (std::size_t number = 0; number < standard.size(); ++number) {
+        if (path == standard[number]) {
+            return static_cast<int>(number);
+        }
+    }
+    const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+    for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"), own}) {
+        const std::size_t length = prefix.size();
+        if (path.compare(0, length, prefix) == 0 && path.size() > length && path.size() - length < 10 &&
+            path.find_first_not_of("0123456789", length) == std::string::npos) {
+            return std::stoi(path.substr(length));
+        }
+    }
+    return std::nullopt;
+}
+
+// The open descriptor that `path` names, as itself or as a link met on the
+// chain of absolute links that starts at it.
+std::optional<int> named_descriptor(std::string path)
 {
     for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
-        for (const char* prefix : {"/proc/self/fd/", "/dev/fd/"}) {
-            const std::size_t length = std::strlen(prefix);
-            if (path.compare(0, length, prefix) == 0 && path.size() > length &&
-                path.find_first_not_of("0123456789", length) == std::string::npos &&
-                path.size() - length < 10) {
-                return std::stoi(path.substr(length));
-            }
+        if (const std::optional<int> descriptor = spelled_descriptor(path)) {
+            return descriptor;
         }
         const std::optional<std::string> next = link_text(path);
         if (!next || next->empty() || next->front() != '/') {
@@ -112,6 +129,30 @@ std::optional<int> descriptor_on_chain(std::string path)
         path = *next;
     }
     return std::nullopt;
+}
+
+// The descriptor `descriptor` as an output written in place: a duplicate,
+// which shares its offset and its flags, so that appending stays appending
+// and nothing is truncated. Nothing when it is not open for writing.
+std::optional<OutputTarget> descriptor_target(const FileLayer& files, int descriptor)
+{
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        return std::nullopt;
+    }
+    const int fd = files.dup(descriptor);
+    struct stat opened;
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    if (files.fstat(fd, &opened) != 0) {
+        files.close(fd);
+        return std::nullopt;
+    }
+    OutputTarget result;
+    result.in_place = fd;
+    result.rewritable = S_ISREG(opened.st_mode) && (flags & O_APPEND) == 0 && files.lseek(fd, 0, SEEK_CUR) >= 0;
+    return result;
 }
 
 bool same_file(const struct stat& a, const struct stat& b)
@@ -256,6 +297,9 @@ std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* t
     if (target == nullptr || *target == '\0') {
         return std::nullopt;
     }
+    if (const std::optional<int> descriptor = named_descriptor(target)) {
+        return descriptor_target(files, *descriptor);
+    }
     OutputTarget result;
     struct stat named;
     if (::stat(target, &named) == 0) {
@@ -264,11 +308,7 @@ std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* t
         }
         // An existing file must accept opening for writing, as it would
         // when written in place; a regular one is only tried, then replaced.
-        int fd = files.open(target, WRITE_FLAGS, 0);
-        if (fd < 0 && errno == ENXIO && S_ISSOCK(named.st_mode)) {
-            const std::optional<int> descriptor = descriptor_on_chain(target);
-            fd = descriptor ? files.dup(*descriptor) : -1;
-        }
+        const int fd = files.open(target, WRITE_FLAGS, 0);
         if (fd < 0) {
             return std::nullopt;
         }
@@ -284,8 +324,8 @@ std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* t
         }
         files.close(fd);
         result.kept_bits = opened.st_mode & 0777;
-        // The link chain must end at a name of this very file: a descriptor
-        // path can name a file whose name was removed or lies elsewhere.
+        // The link chain must end at a name of this very file: a link into
+        // /proc can name a file whose name was removed or lies elsewhere.
         const std::optional<std::string> final_path = follow_links(target);
         struct stat found;
         if (!final_path || ::stat(final_path->c_str(), &found) != 0 || !same_file(found, opened)) {
