@@ -30,14 +30,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
@@ -174,21 +172,16 @@ void check_built_file(const BuiltFile& built, std::size_t key_length, const std:
 // current before it afterwards.
 class InsideFolder {
 public:
-    explicit InsideFolder(const std::string& folder) : before_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    explicit InsideFolder(const std::string& folder) : before_(std::filesystem::current_path())
     {
-        FUZZ_CHECK(before_ >= 0);
-        FUZZ_CHECK(::chdir(folder.c_str()) == 0);
+        std::filesystem::current_path(folder);
     }
-    ~InsideFolder()
-    {
-        FUZZ_CHECK(::fchdir(before_) == 0);
-        ::close(before_);
-    }
+    ~InsideFolder() { std::filesystem::current_path(before_); }
     InsideFolder(const InsideFolder&) = delete;
     InsideFolder& operator=(const InsideFolder&) = delete;
 
 private:
-    int before_;
+    std::filesystem::path before_;
 };
 
 bool is_decryption_outcome(Message last)

@@ -47,7 +47,7 @@ TEST(UsablePlainName, RefusesNamesThatNameNoFileOfTheFolder)
     };
     const Case cases[] = {
         {"X.TXT", true},
-        {"X..", true},
+        {"X..Y", true},
         {"A B~", true},  // blank and 0x7E are printable
         {"", false},
         {".", false},

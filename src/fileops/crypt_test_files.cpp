@@ -150,12 +150,27 @@ void forget(std::vector<int>& fds, int fd)
     fds.erase(std::remove(fds.begin(), fds.end(), fd), fds.end());
 }
 
+// Whether an open with `flags` makes a file, with a name or without.
+bool makes_a_file(int flags)
+{
+#ifdef O_TMPFILE
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+        return true;
+    }
+#endif
+    return (flags & O_CREAT) != 0;
+}
+
 int faulty_open(const char* path, int flags, mode_t mode)
 {
     const bool is_path = active_faults.path == path;
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
     if (is_path && writing && active_faults.refuse_writing_path) {
         errno = EROFS;
+        return -1;
+    }
+    if (active_faults.refuse_new_files && makes_a_file(flags)) {
+        errno = EACCES;
         return -1;
     }
     const int fd = system_file_layer().open(path, flags, mode);

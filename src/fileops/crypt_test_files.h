@@ -68,6 +68,7 @@ struct Faults {
     bool fail_close_written = false;   // closing a file opened for writing fails with EIO
     bool fail_rename = false;          // every rename fails with EIO
     bool refuse_writing_path = false;  // opening `path` for writing fails with EROFS
+    bool refuse_new_files = false;     // making any file fails with EACCES
     bool path_not_regular = false;     // fstat shows `path` as a character device
     int writes_to_path = 0;            // writes made to `path`, counted
 };

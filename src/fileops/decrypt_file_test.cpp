@@ -147,7 +147,7 @@ TEST(DecryptFile, StoredNamesLandInTheCurrentFolder)
         {"DATA/X.TXT", "X.TXT"},
         {"../X.TXT", "X.TXT"},
         {"/tmp/X.TXT", "X.TXT"},
-        {"C:X..", "X.."},  // a name of its own, not ".."
+        {"C:X..Y", "X..Y"},  // a name of its own, not ".."
     };
     const Bytes key = random_bytes(3000, 9);
     for (const Case& c : cases) {
@@ -212,19 +212,25 @@ TEST(DecryptFile, AStoredNameNeverReplacesWhatExists)
 {
     struct Case {
         const char* what;
-        void (*make)();
+        bool (*make)();  // false where the system cannot make it
     };
     const Case cases[] = {
-        {"file", [] { write_bytes("X.TXT", {'o', 'l', 'd'}); }},
-        {"folder", [] { std::filesystem::create_directory("X.TXT"); }},
+        {"file", [] {
+             write_bytes("X.TXT", {'o', 'l', 'd'});
+             return true;
+         }},
+        {"folder", [] { return std::filesystem::create_directory("X.TXT"); }},
         {"link to a file", [] {
              write_bytes("OTHER", {'o', 'l', 'd'});
              give_second_name("OTHER", "X.TXT");
+             return true;
          }},
         {"link that leads nowhere", [] {
-             if (!ON_WINDOWS) {
-                 std::filesystem::create_symlink("NOWHERE", "X.TXT");
+             if (ON_WINDOWS) {
+                 return false;  // making a symbolic link takes a privilege there
              }
+             std::filesystem::create_symlink("NOWHERE", "X.TXT");
+             return true;
          }},
     };
     const Bytes key = random_bytes(3000, 33);
@@ -233,7 +239,9 @@ TEST(DecryptFile, AStoredNameNeverReplacesWhatExists)
         WorkFolder folder;
         write_bytes("KEY", key);
         write_bytes("C", crypted_from_parts(key, make_header(7, 8, "D:\\X.TXT", crc32_of(plain)), plain));
-        c.make();
+        if (!c.make()) {
+            continue;
+        }
         const Names before = folder.entries();
         const auto kind = std::filesystem::symlink_status("X.TXT").type();
 
@@ -262,8 +270,7 @@ TEST(DecryptFile, AStoredNameIsShownWhenItsFileCannotBeMade)
     write_bytes("KEY", key);
     write_bytes("C", crypted_from_parts(key, make_header(7, 8, "LETTER.TXT", 0), {1}));
     const FileLayer& files = faulty_file_layer();
-    faults().path = ".";
-    faults().refuse_writing_path = true;
+    faults().refuse_new_files = true;
     PlainPath target{};
     EXPECT_EQ(decrypt("C", target, files), (std::vector<std::string>{english_text(Message::plain_file_not_opened),
                                                                      "Stored name: LETTER.TXT"}));
