@@ -6,9 +6,15 @@
 # command that runs a Windows program (ORVAN_RUNNER): the host's Python runs
 # the test and starts each program under Wine, so a failed test fails the run
 # as it does natively. orvan_emulated_tests(<test>...) makes tests wait for
-# the one Wine server of the test run.
+# the one Wine server of the test run. Only a Windows build runs under Wine;
+# the browser build's emulator is node, which needs no server.
 
-if(CMAKE_CROSSCOMPILING_EMULATOR)
+set(ORVAN_UNDER_WINE OFF)
+if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
+    set(ORVAN_UNDER_WINE ON)
+endif()
+
+if(ORVAN_UNDER_WINE)
     list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "' '" ORVAN_RUNNER_COMMAND)
     set(ORVAN_RUNNER ${CMAKE_BINARY_DIR}/run-windows-program)
     file(WRITE ${ORVAN_RUNNER}
@@ -25,7 +31,7 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
 
 function(orvan_emulated_tests)
-    if(CMAKE_CROSSCOMPILING_EMULATOR)
+    if(ORVAN_UNDER_WINE)
         set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED wine_server)
     endif()
 endfunction()
@@ -36,7 +42,7 @@ function(orvan_program_tests)
         "ORVAN_DE=$<TARGET_FILE:orvan-de>"
         "ORVAN_TARGET_SYSTEM=${CMAKE_SYSTEM_NAME}"
         "PYTHONDONTWRITEBYTECODE=1")
-    if(CMAKE_CROSSCOMPILING_EMULATOR)
+    if(ORVAN_UNDER_WINE)
         list(APPEND environment "ORVAN_RUNNER=${ORVAN_RUNNER}")
     endif()
     set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT "${environment}")

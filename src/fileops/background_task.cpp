@@ -1,12 +1,30 @@
 #include "fileops/background_task.h"
 
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
-BackgroundTask::BackgroundTask()
+struct BackgroundTask::State {
+    void serve();
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::function<void()> job;  // empty once the thread has taken it
+    std::exception_ptr thrown;
+    bool running = false;   // started and not yet waited for
+    bool finished = false;  // the job started last has finished
+    bool stopping = false;
+    // Last, so that it starts once the members it uses exist.
+    std::jthread thread;
+};
+
+BackgroundTask::BackgroundTask() : state_(std::make_unique<State>())
 {
     try {
-        thread_ = std::jthread([this] { serve(); });
+        state_->thread = std::jthread([state = state_.get()] { state->serve(); });
     } catch (const std::system_error&) {
         // start() runs the jobs itself; the work only loses its overlap.
     }
@@ -14,67 +32,70 @@ BackgroundTask::BackgroundTask()
 
 BackgroundTask::~BackgroundTask()
 {
+    State& state = *state_;
     {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !running_ || finished_; });
-        stopping_ = true;
+        std::unique_lock lock(state.mutex);
+        state.changed.wait(lock, [&state] { return !state.running || state.finished; });
+        state.stopping = true;
     }
-    changed_.notify_all();
+    state.changed.notify_all();
 }
 
 void BackgroundTask::start(std::function<void()> job)
 {
-    if (!thread_.joinable()) {
-        running_ = true;
-        finished_ = true;
+    State& state = *state_;
+    if (!state.thread.joinable()) {
+        state.running = true;
+        state.finished = true;
         try {
             job();
         } catch (...) {
-            thrown_ = std::current_exception();
+            state.thrown = std::current_exception();
         }
         return;
     }
     {
-        const std::lock_guard lock(mutex_);
-        job_ = std::move(job);
-        running_ = true;
-        finished_ = false;
+        const std::lock_guard lock(state.mutex);
+        state.job = std::move(job);
+        state.running = true;
+        state.finished = false;
     }
-    changed_.notify_all();
+    state.changed.notify_all();
 }
 
 void BackgroundTask::wait()
 {
-    std::unique_lock lock(mutex_);
-    if (!running_) {
+    State& state = *state_;
+    std::unique_lock lock(state.mutex);
+    if (!state.running) {
         return;
     }
-    changed_.wait(lock, [this] { return finished_; });
-    running_ = false;
-    if (thrown_) {
-        std::rethrow_exception(std::exchange(thrown_, nullptr));
+    state.changed.wait(lock, [&state] { return state.finished; });
+    state.running = false;
+    if (state.thrown) {
+        std::rethrow_exception(std::exchange(state.thrown, nullptr));
     }
 }
 
-void BackgroundTask::serve()
+void BackgroundTask::State::serve()
 {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(mutex);
     for (;;) {
-        changed_.wait(lock, [this] { return job_ || stopping_; });
-        if (!job_) {
+        changed.wait(lock, [this] { return job || stopping; });
+        if (!job) {
             return;
         }
-        const std::function<void()> job = std::exchange(job_, nullptr);
+        const std::function<void()> taken = std::exchange(job, nullptr);
         lock.unlock();
-        std::exception_ptr thrown;
+        std::exception_ptr caught;
         try {
-            job();
+            taken();
         } catch (...) {
-            thrown = std::current_exception();
+            caught = std::current_exception();
         }
         lock.lock();
-        thrown_ = thrown;
-        finished_ = true;
-        changed_.notify_all();
+        thrown = caught;
+        finished = true;
+        changed.notify_all();
     }
 }

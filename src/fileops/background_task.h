@@ -1,14 +1,12 @@
 // One job at a time on a thread of its own: encryption and decryption read
 // and write their files there while the calling thread computes the
 // keystream, so that the two overlap instead of taking turns. Where no thread
-// can be started (a process limit, say), each job runs inside start().
+// can be started (a process limit, say, or a build without threads such as
+// the browser's), each job runs inside start().
 #pragma once
 
-#include <condition_variable>
-#include <exception>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 class BackgroundTask {
 public:
@@ -30,15 +28,9 @@ public:
     void wait();
 
 private:
-    void serve();
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::function<void()> job_;  // empty once the thread has taken it
-    std::exception_ptr thrown_;
-    bool running_ = false;   // started and not yet waited for
-    bool finished_ = false;  // the job started last has finished
-    bool stopping_ = false;
-    // Last, so that it starts once the members it uses exist.
-    std::jthread thread_;
+    // What the task keeps: a thread and its hand-over in the threaded build
+    // (background_task.cpp), only a job's exception in the thread-free one
+    // (background_task_threadless.cpp).
+    struct State;
+    std::unique_ptr<State> state_;
 };

@@ -83,7 +83,7 @@ TEST(UsablePlainName, RefusesOnWindowsWhatWindowsWouldMisread)
         EXPECT_EQ(usable_plain_name(name), !ON_WINDOWS) << name;
     }
     const char* every_system_keeps[] = {
-        "CONSOLE", "COM10", "LPT", "NULL.TXT", "XCON", "A.CON", "COM1X", "A.B.C", "Gr\xC3\xBC\xC3\x9F" "e.txt",
+        "CONSOLE", "COM10", "LPT", "NULL.TXT", "XCON", "A.CON", "COM1X", "A.B.C", ("Gr\xC3\xBC\xC3\x9F" "e.txt"),
         "A B.TXT", "LETTER.TXT",
     };
     for (const char* name : every_system_keeps) {

@@ -27,12 +27,24 @@ inline constexpr const char* NULL_DEVICE = "NUL";
 inline constexpr bool ON_WINDOWS = false;
 inline constexpr const char* NULL_DEVICE = "/dev/null";
 #endif
+#ifdef __EMSCRIPTEN__
+inline constexpr bool IN_BROWSER_BUILD = true;
+#else
+inline constexpr bool IN_BROWSER_BUILD = false;
+#endif
 
 // Skips the rest of a test where Windows lacks the means it needs (FIFOs,
 // /dev/full, symbolic links for every user, file-size limits), saying so.
 #define SKIP_ON_WINDOWS(missing)                                   \
     if (ON_WINDOWS) {                                              \
         GTEST_SKIP() << "Windows has no " << missing;              \
+    }
+
+// The same for the browser build, whose files live in memory (no /dev/full)
+// and whose clock is the browser's (no TZ).
+#define SKIP_IN_BROWSER_BUILD(missing)                             \
+    if (IN_BROWSER_BUILD) {                                        \
+        GTEST_SKIP() << "the browser build has no " << missing;    \
     }
 
 // Gives the file `existing` the second name `name`: a symbolic link, or on

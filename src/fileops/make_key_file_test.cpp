@@ -150,6 +150,7 @@ TEST_F(MakeKeyFileTest, AKeyFileThatCannotBeWrittenIsReportedAndLeavesNothing)
 TEST_F(MakeKeyFileTest, AFullDeviceIsReported)
 {
     SKIP_ON_WINDOWS("/dev/full; the failing writes above stand for a full disk");
+    SKIP_IN_BROWSER_BUILD("/dev/full; the failing writes above stand for a full disk");
     CapturedConsole captured;
     make_key_file("secret", "/dev/full", 2000, captured.console());
     EXPECT_EQ(captured.text(), lines({Message::please_wait, Message::key_file_not_written}));

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string>
 
+#include "fileops/file_layer_testing.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -144,6 +146,7 @@ TEST(LocalClockSeconds, IsTheClockThatWindowsShows)
 #else
 TEST(LocalClockSeconds, AddsTheZoneOffset)
 {
+    SKIP_IN_BROWSER_BUILD("TZ: its local time is the browser's");
     const char* saved = std::getenv("TZ");
     const std::string restore = saved != nullptr ? saved : "";
     setenv("TZ", "ORV-3", 1);  // three hours east of UTC

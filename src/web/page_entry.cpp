@@ -1,0 +1,33 @@
+// The page's way into the programs' driver: the worker calls orvan_page_run
+// with the arguments a program would get, over the files it has mounted.
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+
+#include <emscripten/emscripten.h>
+
+#include "driver/driver.h"
+#include "driver/messages.h"
+#include "web/page_outcome.h"
+
+// Runs the driver of the German (`german` not 0) or English edition on
+// `argv` (argc entries, the program's name first; the authentication among
+// them is blanked in place), prints its lines to standard output once it is
+// done and returns its PageOutcome; -1 when the lines could not be kept.
+extern "C" EMSCRIPTEN_KEEPALIVE int orvan_page_run(int german, int argc, char** argv)
+{
+    char* printed = nullptr;
+    std::size_t printed_length = 0;
+    std::FILE* lines = open_memstream(&printed, &printed_length);
+    if (lines == nullptr) {
+        return -1;
+    }
+    const Console console{lines, german != 0 ? german_text : english_text};
+    run_driver(std::span<char* const>(argv, static_cast<std::size_t>(argc)), console);
+    std::fclose(lines);
+    std::fwrite(printed, 1, printed_length, stdout);
+    std::fflush(stdout);
+    const PageOutcome outcome = outcome_of({printed, printed_length}, console.catalogue);
+    std::free(printed);
+    return static_cast<int>(outcome);
+}

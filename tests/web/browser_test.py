@@ -1,0 +1,410 @@
+"""The page orvan.html in headless Chromium, opened from the disk and from a
+local server on 127.0.0.1: what it makes, encrypts and decrypts is checked
+against the native orvan-en (ORVAN_EN) byte for byte, its messages against
+what the program prints, and no request may leave the page.
+
+Environment (set by CTest): ORVAN_PAGE, ORVAN_EN, ORVAN_DE, ORVAN_SHOTS (the
+folder for a screenshot of each mode). Run with the system's Python, which
+has Debian's python3-selenium. Prints "N passed, N failed".
+"""
+
+import functools
+import hashlib
+import json
+import http.server
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
+import orvan_testlib  # noqa: E402
+
+from selenium import webdriver  # noqa: E402
+from selenium.webdriver.chrome.service import Service  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
+
+PAGE = pathlib.Path(os.environ["ORVAN_PAGE"]).resolve()
+SHOTS = pathlib.Path(os.environ["ORVAN_SHOTS"])
+AUTHENTICATION = "a quite long authentication, with blanks"
+LARGE = 256 << 20
+
+# The outcomes of page_outcome.h, as the result box shows them.
+FAILED, KEY_FILE_MADE, ENCRYPTED, DECRYPTED, DECRYPTED_CRC_WRONG = "0", "1", "2", "3", "4"
+
+
+def run_native(folder, *arguments):
+    """Runs orvan-en in `folder` with an empty parameter file; its lines."""
+    (folder / "empty.par").write_bytes(b"")
+    status, out, err = orvan_testlib.run_in(folder, "en", [*arguments, "-p", "empty.par"], timeout=600)
+    if status != 12 or err:
+        raise AssertionError(f"orvan-en {arguments}: status {status}, {out!r} {err!r}")
+    return out.decode("latin-1").splitlines()
+
+
+class Browser:
+    """One headless Chromium with its own profile and download folder."""
+
+    def __init__(self, scratch, language="en-US"):
+        self.downloads = scratch / f"downloads-{language}"
+        self.downloads.mkdir()
+        self.profile = tempfile.mkdtemp(prefix="orvan-chromium-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for argument in ("--headless=new", "--disable-background-networking", "--disable-component-update",
+                         "--disable-sync", "--no-first-run", "--disable-quic", "--disable-gpu",
+                         f"--user-data-dir={self.profile}", f"--lang={language}", "--window-size=1000,1400"):
+            options.add_argument(argument)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
+        options.add_experimental_option("prefs", {
+            "download.default_directory": str(self.downloads),
+            "download.prompt_for_download": False,
+            "intl.accept_languages": language,
+        })
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+        service = Service(executable_path="/usr/bin/chromedriver")
+        self.driver = webdriver.Chrome(options=options, service=service)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": str(self.downloads)})
+        # What the browser loads for itself before any page is opened.
+        self.driver.get("about:blank")
+        time.sleep(1)
+        self.requests = []
+        self.take_requests()
+
+    def close(self):
+        self.driver.quit()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def open(self, url):
+        self.driver.get(url)
+        WebDriverWait(self.driver, 30).until(lambda d: d.find_element(By.ID, "make").is_displayed())
+
+    def take_requests(self):
+        """The URLs the page asked for since the last call."""
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                self.requests.append(message["params"]["request"]["url"])
+        found, self.requests = self.requests, []
+        return [url for url in found if url != "about:blank"]
+
+    def show(self, form):
+        self.driver.find_element(By.CSS_SELECTOR, f"nav button[data-form={form}]").click()
+
+    def choose(self, field, path):
+        self.driver.find_element(By.ID, field).send_keys(str(path))
+
+    def type(self, field, value):
+        element = self.driver.find_element(By.ID, field)
+        element.clear()
+        element.send_keys(value)
+
+    def run(self, form, timeout=60):
+        """Submits `form`, waits for its result, returns (outcome, lines, offered names)."""
+        for old in self.downloads.iterdir():
+            old.unlink()
+        self.driver.find_element(By.CSS_SELECTOR, f"#{form} button.run").click()
+        box = f"#{form} .result"
+        WebDriverWait(self.driver, timeout, poll_frequency=0.2).until(
+            lambda d: d.find_element(By.CSS_SELECTOR, box).get_attribute("data-outcome"))
+        outcome = self.driver.find_element(By.CSS_SELECTOR, box).get_attribute("data-outcome")
+        lines = self.driver.find_element(By.CSS_SELECTOR, f"{box} .lines").get_attribute("textContent")
+        offered = [link.get_attribute("download")
+                   for link in self.driver.find_elements(By.CSS_SELECTOR, f"{box} .offer a")]
+        return outcome, lines.splitlines(), offered
+
+    def verdict(self, form):
+        return self.driver.find_element(By.CSS_SELECTOR, f"#{form} .result .verdict").text
+
+    def download(self, form, timeout=120):
+        """Clicks the form's download link; the downloaded file's path."""
+        link = self.driver.find_element(By.CSS_SELECTOR, f"#{form} .result .offer a")
+        name = link.get_attribute("download")
+        link.click()
+        target = self.downloads / name
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if target.exists() and not list(self.downloads.glob("*.crdownload")):
+                return target
+            time.sleep(0.2)
+        raise AssertionError(f"no download of {name}: {list(self.downloads.iterdir())}")
+
+    def screenshot(self, name):
+        SHOTS.mkdir(parents=True, exist_ok=True)
+        self.driver.save_screenshot(str(SHOTS / name))
+
+
+class Server:
+    """A static server of the page's folder on 127.0.0.1, for the test's span."""
+
+    def __init__(self, folder):
+        handler = functools.partial(_QuietHandler, directory=str(folder))
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/orvan.html"
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+        self.thread.join()
+
+
+class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def sha256(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for piece in iter(lambda: f.read(1 << 20), b""):
+            digest.update(piece)
+    return digest.hexdigest()
+
+
+def write_pattern(path, size):
+    """`size` bytes that no short period repeats, written in pieces."""
+    seed = hashlib.sha256(b"orvan").digest()
+    with open(path, "wb") as f:
+        block = bytearray()
+        counter = 0
+        written = 0
+        while written < size:
+            block = hashlib.sha512(seed + counter.to_bytes(8, "little")).digest() * 2048
+            counter += 1
+            piece = block[:size - written]
+            f.write(piece)
+            written += len(piece)
+
+
+class BrowserTests:
+    def __init__(self, browser, scratch, url, where):
+        self.browser = browser
+        self.scratch = scratch
+        self.url = url
+        self.where = where
+        work = scratch / f"work-{where}"
+        work.mkdir()
+        self.work = work
+        self.key = work / "office.key"
+        run_native(work, "-m", "-k", "office.key", "-l", "9000", "-a", AUTHENTICATION)
+        self.letter = work / "letter.txt"
+        self.letter.write_bytes(b"Dear Anna,\r\nthe figures are attached.\r\n" * 300 + bytes(range(256)))
+
+    def fresh_page(self):
+        self.browser.open(self.url)
+
+    def test_make_key_file_matches_the_program(self):
+        self.fresh_page()
+        self.browser.type("make-authentication", AUTHENTICATION)
+        self.browser.type("make-authentication-again", AUTHENTICATION)
+        self.browser.type("make-length", "9000")
+        self.browser.type("make-key-name", "made.key")
+        outcome, lines, offered = self.browser.run("make")
+        assert outcome == KEY_FILE_MADE, (outcome, lines)
+        assert lines[-1] == "The key file was created!", lines
+        assert offered == ["made.key"], offered
+        # The fields hold the authentication no longer.
+        assert self.browser.driver.find_element(By.ID, "make-authentication").get_attribute("value") == ""
+        self.browser.screenshot(f"make-{self.where}.png")
+        made = self.browser.download("make")
+        assert made.read_bytes() == self.key.read_bytes(), "the page's key file differs from orvan-en -m"
+
+    def test_make_refuses_two_different_authentications(self):
+        self.fresh_page()
+        self.browser.type("make-authentication", AUTHENTICATION)
+        self.browser.type("make-authentication-again", AUTHENTICATION + "!")
+        outcome, _, offered = self.browser.run("make")
+        assert outcome == "refused" and offered == [], (outcome, offered)
+        assert self.browser.verdict("make") == "The two authentications differ."
+
+    def test_encrypted_in_the_page_decrypts_with_the_program(self):
+        self.fresh_page()
+        self.browser.show("encrypt")
+        self.browser.choose("encrypt-plain", self.letter)
+        self.browser.choose("encrypt-key", self.key)
+        outcome, lines, offered = self.browser.run("encrypt")
+        assert outcome == ENCRYPTED and lines[-1] == "File encrypted!", (outcome, lines)
+        assert offered == ["letter.txt.crypt"], offered
+        self.browser.screenshot(f"encrypt-{self.where}.png")
+        crypted = self.browser.download("encrypt")
+        assert crypted.stat().st_size == self.letter.stat().st_size + 25 + len("letter.txt")
+        back = self.work / "back"
+        back.mkdir()
+        shutil.copy(crypted, back / "letter.crypt")
+        shutil.copy(self.key, back / "office.key")
+        native = run_native(back, "-d", "-c", "letter.crypt", "-k", "office.key")
+        assert native[-1] == "CRC ok!", native
+        assert (back / "letter.txt").read_bytes() == self.letter.read_bytes()
+
+    def crypted_by_the_program(self, name="native.crypt"):
+        folder = self.work / "native"
+        folder.mkdir(exist_ok=True)
+        shutil.copy(self.letter, folder / "letter.txt")
+        shutil.copy(self.key, folder / "office.key")
+        run_native(folder, "-e", "-f", "letter.txt", "-c", name, "-k", "office.key")
+        return folder / name
+
+    def decrypt_in_page(self, crypted, key):
+        self.fresh_page()
+        self.browser.show("decrypt")
+        self.browser.choose("decrypt-crypted", crypted)
+        self.browser.choose("decrypt-key", key)
+        return self.browser.run("decrypt")
+
+    def test_decrypts_what_the_program_encrypted(self):
+        outcome, lines, offered = self.decrypt_in_page(self.crypted_by_the_program(), self.key)
+        assert outcome == DECRYPTED and lines[-2:] == ["File decrypted!", "CRC ok!"], (outcome, lines)
+        assert offered == ["letter.txt"], offered
+        assert self.browser.verdict("decrypt").startswith("CRC ok")
+        self.browser.screenshot(f"decrypt-{self.where}.png")
+        plain = self.browser.download("decrypt")
+        assert plain.read_bytes() == self.letter.read_bytes()
+
+    def native_verdict(self, crypted, key):
+        """The last line orvan-en prints when it decrypts `crypted` with `key`."""
+        folder = self.work / "verdict"
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir()
+        shutil.copy(crypted, folder / "in.crypt")
+        shutil.copy(key, folder / "in.key")
+        return run_native(folder, "-d", "-c", "in.crypt", "-k", "in.key")[-1]
+
+    def test_a_wrong_key_file_shows_the_message_and_offers_nothing(self):
+        other = self.work / "other.key"
+        run_native(self.work, "-m", "-k", "other.key", "-l", "9000", "-a", "another authentication")
+        crypted = self.crypted_by_the_program()
+        expected = self.native_verdict(crypted, other)
+        outcome, lines, offered = self.decrypt_in_page(crypted, other)
+        assert outcome not in (DECRYPTED, ENCRYPTED, KEY_FILE_MADE), (outcome, lines)
+        assert offered == [], offered
+        assert lines[-1] == expected, (lines, expected)
+        assert expected != "CRC ok!"
+        assert "result bad" in self.browser.driver.find_element(
+            By.CSS_SELECTOR, "#decrypt .result").get_attribute("class")
+
+    def test_a_damaged_file_shows_the_message_and_offers_nothing(self):
+        crypted = self.crypted_by_the_program("damaged.crypt")
+        damaged = bytearray(crypted.read_bytes())
+        damaged[len(damaged) // 2] ^= 0x20
+        crypted.write_bytes(bytes(damaged))
+        expected = self.native_verdict(crypted, self.key)
+        outcome, lines, offered = self.decrypt_in_page(crypted, self.key)
+        assert outcome != DECRYPTED and offered == [], (outcome, lines, offered)
+        assert lines[-1] == expected, (lines, expected)
+        assert self.browser.verdict("decrypt") == "The CRC does not match: the file is not offered."
+
+    def test_no_request_leaves_the_page(self):
+        requests = self.browser.take_requests()
+        assert requests, "the performance log shows not even the page"
+        strays = [url for url in requests
+                  if url != self.url and not url.startswith(("blob:", "data:"))]
+        assert not strays, strays
+
+
+def german_tests(browser, scratch, url):
+    """A browser whose language is German: the page and the program's lines in German."""
+    tests = BrowserTests(browser, scratch, url, "de")
+
+    def test_german_texts_from_the_browsers_language():
+        outcome, lines, _ = tests.decrypt_in_page(tests.crypted_by_the_program(), tests.key)
+        assert outcome == DECRYPTED and lines[-2:] == ["Datei entschluesselt!", "CRC ok!"], lines
+        assert browser.driver.find_element(By.CSS_SELECTOR, "nav button[data-form=decrypt]").text == "Entschlüsseln"
+        browser.screenshot("decrypt-german.png")
+        browser.driver.find_element(By.ID, "language").click()
+        assert browser.driver.find_element(By.CSS_SELECTOR, "nav button[data-form=decrypt]").text == "Decrypt"
+
+    return [test_german_texts_from_the_browsers_language]
+
+
+def large_file_tests(tests):
+    def test_a_256_mib_file_end_to_end():
+        plain = tests.work / "large.bin"
+        write_pattern(plain, LARGE)
+        tests.fresh_page()
+        tests.browser.show("encrypt")
+        tests.browser.choose("encrypt-plain", plain)
+        tests.browser.choose("encrypt-key", tests.key)
+        outcome, lines, _ = tests.browser.run("encrypt", timeout=600)
+        assert outcome == ENCRYPTED, (outcome, lines)
+        progress = tests.browser.driver.find_element(By.CSS_SELECTOR, "#encrypt progress").get_attribute("value")
+        assert float(progress) == 100, progress
+        crypted = tests.work / "large.crypt"
+        shutil.move(tests.browser.download("encrypt", timeout=600), crypted)
+        outcome, lines, _ = tests.decrypt_in_page(crypted, tests.key)
+        assert outcome == DECRYPTED, (outcome, lines)
+        back = tests.browser.download("decrypt", timeout=600)
+        assert sha256(back) == sha256(plain)
+        back.unlink()
+        crypted.unlink()
+        plain.unlink()
+
+    return [test_a_256_mib_file_end_to_end]
+
+
+def run_all(named_tests):
+    passed = failed = 0
+    for name, test in named_tests:
+        started = time.monotonic()
+        try:
+            test()
+        except Exception:  # every failure is counted and shown, the rest still runs
+            failed += 1
+            print(f"FAIL {name}")
+            traceback.print_exc(file=sys.stdout)
+        else:
+            passed += 1
+            print(f"ok   {name} ({time.monotonic() - started:.1f} s)")
+        sys.stdout.flush()
+    return passed, failed
+
+
+def methods(tests, where):
+    return [(f"{where}: {name}", getattr(tests, name)) for name in sorted(dir(tests))
+            if name.startswith("test_") and name != "test_no_request_leaves_the_page"] + \
+        [(f"{where}: test_no_request_leaves_the_page", tests.test_no_request_leaves_the_page)]
+
+
+def main():
+    passed = failed = 0
+    with tempfile.TemporaryDirectory(prefix="orvan-browser-") as scratch_name:
+        scratch = pathlib.Path(scratch_name)
+        served = scratch / "served"
+        served.mkdir()
+        shutil.copy(PAGE, served / "orvan.html")
+        server = Server(served)
+        browser = Browser(scratch)
+        try:
+            from_disk = BrowserTests(browser, scratch, PAGE.as_uri(), "file")
+            from_server = BrowserTests(browser, scratch, server.url, "http")
+            named = methods(from_disk, "file://") + methods(from_server, "http://")
+            named += [("http://: " + t.__name__, t) for t in large_file_tests(from_server)]
+            named.append(("http://: test_no_request_leaves_the_page (after the large file)",
+                          from_server.test_no_request_leaves_the_page))
+            result = run_all(named)
+            passed, failed = passed + result[0], failed + result[1]
+        finally:
+            browser.close()
+            server.stop()
+        german = Browser(scratch, "de-DE")
+        try:
+            result = run_all([("file:// German: " + t.__name__, t) for t in german_tests(german, scratch,
+                                                                                         PAGE.as_uri())])
+            passed, failed = passed + result[0], failed + result[1]
+        finally:
+            german.close()
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
