@@ -1,0 +1,47 @@
+// orvan_keystream_rate N: draws N bytes of keystream of fixed key material in
+// 64 KiB pieces, in memory, and prints the seconds it took and a check sum of
+// the bytes (the same in every build, so two builds can be compared side by
+// side: the native programs' and the browser's wasm under node). Exit
+// status 0, or 1 with a line on standard error for a bad count.
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+#include "cipher/key_material.h"
+#include "cipher/key_schedule.h"
+#include "cipher/keystream.h"
+
+int main(int argc, char** argv)
+{
+    std::uint64_t count = 0;
+    const std::string_view text = argc == 2 ? argv[1] : "";
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+        std::fprintf(stderr, "usage: orvan_keystream_rate BYTE_COUNT\n");
+        return 1;
+    }
+
+    MixBlock mix;
+    WheelBlock wheel;
+    for (std::size_t n = 0; n < mix.size(); ++n) mix[n] = static_cast<std::uint8_t>(7 * n + 3);
+    for (std::size_t n = 0; n < wheel.size(); ++n) wheel[n] = static_cast<std::uint8_t>(7 * n + 3);
+    cipher_init(mix, wheel);
+
+    std::array<std::uint8_t, 1 << 16> chunk;
+    std::uint64_t sum = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (count > 0) {
+        const std::size_t size = count < chunk.size() ? static_cast<std::size_t>(count) : chunk.size();
+        cipher_next_bytes(std::span(chunk.data(), size));
+        // One byte of each piece keeps the work from being optimised away.
+        sum = sum * 31 + chunk[size - 1];
+        count -= size;
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::printf("%.6f %016llx\n", took.count(), static_cast<unsigned long long>(sum));
+    return 0;
+}
