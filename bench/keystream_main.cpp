@@ -4,17 +4,15 @@
 // standard error for a bad count or a failed write.
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
-#include <string_view>
 
 #include <unistd.h>
 
-#include "cipher/key_material.h"
-#include "cipher/key_schedule.h"
+#include "fixed_keystream.h"
 #include "cipher/keystream.h"
 
 namespace {
@@ -37,19 +35,12 @@ bool write_all(const std::uint8_t* data, std::size_t size)
 
 int main(int argc, char** argv)
 {
-    std::uint64_t count = 0;
-    const std::string_view text = argc == 2 ? argv[1] : "";
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
-        std::fprintf(stderr, "usage: orvan_keystream BYTE_COUNT\n");
+    const std::optional<std::uint64_t> requested = byte_count_argument(argc, argv, "orvan_keystream");
+    if (!requested) {
         return 1;
     }
-
-    MixBlock mix;
-    WheelBlock wheel;
-    for (std::size_t n = 0; n < mix.size(); ++n) mix[n] = static_cast<std::uint8_t>(7 * n + 3);
-    for (std::size_t n = 0; n < wheel.size(); ++n) wheel[n] = static_cast<std::uint8_t>(7 * n + 3);
-    cipher_init(mix, wheel);
+    std::uint64_t count = *requested;
+    start_fixed_keystream();
 
     std::array<std::uint8_t, 1 << 16> chunk;
     while (count > 0) {

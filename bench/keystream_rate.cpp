@@ -4,32 +4,23 @@
 // side: the native programs' and the browser's wasm under node). Exit
 // status 0, or 1 with a line on standard error for a bad count.
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
-#include <string_view>
 
-#include "cipher/key_material.h"
-#include "cipher/key_schedule.h"
+#include "fixed_keystream.h"
 #include "cipher/keystream.h"
 
 int main(int argc, char** argv)
 {
-    std::uint64_t count = 0;
-    const std::string_view text = argc == 2 ? argv[1] : "";
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
-        std::fprintf(stderr, "usage: orvan_keystream_rate BYTE_COUNT\n");
+    const std::optional<std::uint64_t> requested = byte_count_argument(argc, argv, "orvan_keystream_rate");
+    if (!requested) {
         return 1;
     }
-
-    MixBlock mix;
-    WheelBlock wheel;
-    for (std::size_t n = 0; n < mix.size(); ++n) mix[n] = static_cast<std::uint8_t>(7 * n + 3);
-    for (std::size_t n = 0; n < wheel.size(); ++n) wheel[n] = static_cast<std::uint8_t>(7 * n + 3);
-    cipher_init(mix, wheel);
+    std::uint64_t count = *requested;
+    start_fixed_keystream();
 
     std::array<std::uint8_t, 1 << 16> chunk;
     std::uint64_t sum = 0;

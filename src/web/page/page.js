@@ -231,32 +231,33 @@ document.getElementById('make').addEventListener('submit', (event) => {
     });
 });
 
-document.getElementById('encrypt').addEventListener('submit', (event) => {
-    event.preventDefault();
-    const form = event.target;
-    if (busy) return;
-    const picked = files('encrypt-plain', 'encrypt-key');
-    if (picked === null) {
-        refuse(form, 'choose');
-        return;
-    }
-    const [plain, key] = picked;
-    const name = form.querySelector('#encrypt-crypted-name').value || `${plain.name}.crypt`;
-    start(form, { mode: 'encrypt', plain, key, cryptedName: name });
-});
+// A form of files: its job once every file field has a file.
+function onFilesSubmitted(id, fields, job) {
+    document.getElementById(id).addEventListener('submit', (event) => {
+        event.preventDefault();
+        const form = event.target;
+        if (busy) return;
+        const picked = files(...fields);
+        if (picked === null) {
+            refuse(form, 'choose');
+            return;
+        }
+        start(form, job(form, ...picked));
+    });
+}
 
-document.getElementById('decrypt').addEventListener('submit', (event) => {
-    event.preventDefault();
-    const form = event.target;
-    if (busy) return;
-    const picked = files('decrypt-crypted', 'decrypt-key');
-    if (picked === null) {
-        refuse(form, 'choose');
-        return;
-    }
-    const [crypted, key] = picked;
-    start(form, { mode: 'decrypt', crypted, key });
-});
+onFilesSubmitted('encrypt', ['encrypt-plain', 'encrypt-key'], (form, plain, key) => ({
+    mode: 'encrypt',
+    plain,
+    key,
+    cryptedName: form.querySelector('#encrypt-crypted-name').value || `${plain.name}.crypt`,
+}));
+
+onFilesSubmitted('decrypt', ['decrypt-crypted', 'decrypt-key'], (form, crypted, key) => ({
+    mode: 'decrypt',
+    crypted,
+    key,
+}));
 
 for (const tab of document.querySelectorAll('nav button[data-form]')) {
     tab.addEventListener('click', () => {
