@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fileops/temporary_stream_testing.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -60,7 +61,7 @@ std::optional<std::vector<Message>> messages_of(std::string_view output, Catalog
 
 #ifdef _WIN32
 // Windows has no stream into memory: a temporary file holds the output.
-CapturedOutput::CapturedOutput() : stream_(std::tmpfile())
+CapturedOutput::CapturedOutput() : stream_(private_temporary_stream())
 {
     FUZZ_CHECK(stream_ != nullptr);
 }

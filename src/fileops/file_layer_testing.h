@@ -18,6 +18,7 @@
 
 #include "driver/messages.h"
 #include "fileops/file_layer.h"
+#include "fileops/temporary_stream_testing.h"
 
 // What the systems the tests run on have and lack.
 #ifdef _WIN32
@@ -155,7 +156,7 @@ inline std::vector<std::uint8_t> pattern_bytes(std::size_t count, std::uint8_t s
 // A console of the given edition that writes into a temporary file.
 class CapturedConsole {
 public:
-    explicit CapturedConsole(Catalogue catalogue = english_text) : stream_(std::tmpfile()), catalogue_(catalogue)
+    explicit CapturedConsole(Catalogue catalogue = english_text) : stream_(private_temporary_stream()), catalogue_(catalogue)
     {
         if (stream_ == nullptr) {
             throw std::runtime_error("cannot make a temporary file for the console");
