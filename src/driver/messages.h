@@ -85,8 +85,8 @@ struct Console {
     Catalogue catalogue;
 };
 
-// Formats the text of `id` with the given values and writes it with one
-// line feed to the console, flushed at once. The values must match the
+// Formats the text of `id` with the given values and writes it as one line
+// to the console, flushed at once (write_console_line). The values must match the
 // text's placeholders: %s a C string, %d an int, %lu an unsigned long.
 void say_formatted(const Console& console, Message id, ...);
 

@@ -1,0 +1,81 @@
+"""What the built programs' messages look like on a console and in a file or
+a pipe. A pseudo-terminal stands for the console; under Wine it becomes the
+program's console, which shows what the program wrote in its own code page
+unless the program writes UTF-16 text to it. Redirected, the output keeps
+its UTF-8 bytes (and, on Windows, its CR LF line ends)."""
+
+import os
+import pty
+import re
+import select
+import subprocess
+import tempfile
+import unittest
+
+from orvan_testlib import ON_WINDOWS, command, edition
+
+# A run that echoes non-ASCII text (the German edition's label and the name)
+# and then fails at once: the plain file is missing.
+ARGUMENTS = ["-e", "-p", "run.par", "-c", "Zürich.cry", "-f", "missing", "-k", "key"]
+EXPECTED = ["Verschlüsselte Datei: Zürich.cry", "Klardatei: missing", "Schluesseldatei: key",
+            "Parameterdatei: run.par", "Fehler: Die Klardatei konnte nicht geoeffnet werden!"]
+LINE_END = b"\r\n" if ON_WINDOWS else b"\n"
+
+
+def shown_text(received):
+    """The text a terminal shows for `received`, its control sequences taken
+    out: a cursor moved forward stands for as many blanks, the rest (cursor
+    shown, hidden, line cleared) shows nothing; a line end is one line feed."""
+    text = re.sub(rb"\x1b\[(\d*)C", lambda match: b" " * int(match.group(1) or 1), received)
+    text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", text)
+    text = re.sub(rb"\r+\n", b"\n", text)
+    return text.decode("utf-8", "replace")
+
+
+class Console(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="orvan-console-")
+        self.addCleanup(self.folder.cleanup)
+        with open(os.path.join(self.folder.name, "run.par"), "wb"):
+            pass
+
+    def test_a_console_shows_the_letters(self):
+        controller, terminal = pty.openpty()
+        try:
+            process = subprocess.Popen(command(edition("de"), *ARGUMENTS), cwd=self.folder.name,
+                                       stdin=terminal, stdout=terminal, stderr=terminal)
+        finally:
+            os.close(terminal)
+        received = b""
+        try:
+            while select.select([controller], [], [], 60)[0]:
+                try:
+                    chunk = os.read(controller, 65536)
+                except OSError:  # the terminal's last user is gone
+                    break
+                if not chunk:
+                    break
+                received += chunk
+        finally:
+            os.close(controller)
+            status = process.wait(timeout=60)
+        self.assertEqual(status, 12)
+        self.assertEqual(shown_text(received).splitlines(), EXPECTED, received)
+
+    def test_redirected_output_keeps_its_bytes(self):
+        expected = b"".join(line.encode() + LINE_END for line in EXPECTED)
+        with self.subTest(output="pipe"):
+            done = subprocess.run(command(edition("de"), *ARGUMENTS), cwd=self.folder.name,
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=60, check=False)
+            self.assertEqual((done.returncode, done.stdout, done.stderr), (12, expected, b""))
+        with self.subTest(output="file"):
+            path = os.path.join(self.folder.name, "output")
+            with open(path, "wb") as output:
+                done = subprocess.run(command(edition("de"), *ARGUMENTS), cwd=self.folder.name,
+                                      stdin=subprocess.DEVNULL, stdout=output, timeout=60, check=False)
+            with open(path, "rb") as output:
+                self.assertEqual((done.returncode, output.read()), (12, expected))
+
+
+if __name__ == "__main__":
+    unittest.main()
