@@ -26,11 +26,13 @@ class UsageScreen(unittest.TestCase):
 
 class HelpAndVersion(unittest.TestCase):
     def test_help_shows_the_usage_screen_and_ends_with_zero(self):
+        # "/?" is the Windows way of asking for it.
         for language in EDITIONS:
-            with self.subTest(language=language):
-                status, out = run_edition(language, ["-e", "--help", "-p", "missing.par"])
-                self.assertEqual(out, golden("usage_" + language + ".txt"))
-                self.assertEqual(status, 0)
+            for request in ("--help", "/?"):
+                with self.subTest(language=language, request=request):
+                    status, out = run_edition(language, ["-e", request, "-p", "missing.par"])
+                    self.assertEqual(out, golden("usage_" + language + ".txt"))
+                    self.assertEqual(status, 0)
 
     def test_version_is_the_changelogs_newest(self):
         newest = re.match(r"orvan \(([^)]+)\) ", CHANGELOG.read_text(encoding="utf-8"))

@@ -81,7 +81,7 @@ for page in "$@"; do
         grep -qE "^       -$switch( |\$)" <<<"$items" || fail "$page: $options has no item for -$switch"
     done
     codes=$(section "$statuses")
-    for status in 11 12 14; do
+    for status in 0 11 12 14; do
         grep -qE "^       $status( |\$)" <<<"$codes" || fail "$page: $statuses has no item for $status"
     done
 done

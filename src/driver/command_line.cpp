@@ -48,7 +48,8 @@ void take_value(char selector, const char* value, RunParameters& parameters, Ove
 
 InfoRequest info_request_of(std::string_view argument)
 {
-    if (argument == "--help") {
+    // "/?" is how Windows programs are asked for their usage.
+    if (argument == "--help" || argument == "/?") {
         return InfoRequest::help;
     }
     return argument == "--version" ? InfoRequest::version : InfoRequest::none;

@@ -16,7 +16,7 @@
 // empty and is marked in `overlong`; a later value that fits clears the mark.
 // An argument taken as the authentication is blanked in place (blank_argument)
 // once it has been copied, whether it fitted or not. An argument that is
-// exactly `--help` or `--version`, where a switch stands, is no unrecognised
-// argument: the first of them is kept in `parameters.info`. Prints nothing.
+// exactly `--help`, `/?` or `--version`, where a switch stands, is no
+// unrecognised argument: the first of them is kept in `parameters.info`. Prints nothing.
 void scan_command_line(std::span<char* const> arguments, RunParameters& parameters,
                        OverlongValues& overlong);

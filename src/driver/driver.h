@@ -7,7 +7,7 @@
 #include "fileops/file_layer.h"
 
 // Runs the program on `args` (its own name first) and returns the exit
-// status: 0 when an argument asks for `--help` (the usage screen) or
+// status: 0 when an argument asks for `--help` or `/?` (the usage screen) or
 // `--version` (one line with the edition and version), nothing opened; 14 when the parameter file is not named or cannot be opened; 11
 // for the usage screen (no arguments), a missing mode, a value too long for
 // its field (no working mode runs then), or an unrecognised argument that no

@@ -110,6 +110,7 @@ std::vector<RunCase> run_cases()
         {"UnrecognisedWithModeFromFile", {"-x", "-p", P}, "-e\n", encrypt_echo("", "", ""), 12},
         {"FileModeEntryWithoutEffectKeepsEleven", {"-x", "-e", "-p", P}, "-d\n", encrypt_echo("", "", ""), 11},
         {"UnrecognisedUpperCaseSwitch", {"-E", "-p", P}, "", MODE_MISSING, 11},
+        {"UnrecognisedUpperCaseSlashSwitch", {"/E", "-p", P}, "", MODE_MISSING, 11},
         {"ShortArgumentsAreUnrecognised", {"e", "", "-p", P}, "-d\n", decrypt_echo("", "", ""), 12},
         {"ArgumentAfterUnrecognisedIsExamined", {"-xk", "-e", "-p", P}, "", encrypt_echo("", "", ""), 11},
 
@@ -119,6 +120,7 @@ std::vector<RunCase> run_cases()
         {"FirstRequestWins", {"--version", "--help", "-p", P}, "-e\n", VERSION_LINE, 0},
         {"OnlyTheExactSpellingAsks", {"-e", "--versions", "-help", "-p", P}, "", encrypt_echo("", "", ""), 11},
         {"RequestTakenAsAValueIsAValue", {"-e", "-k", "--version", "-p", P}, "", encrypt_echo("", "", "--version"), 12},
+        {"SlashQuestionMarkTakenAsAValueIsAValue", {"-e", "-k", "/?", "-p", P}, "", encrypt_echo("", "", "/?"), 12},
 
         // The parameter file: presence.
         {"NoParameterFileSwitch", {"-e", "-k", "key", "-c", "c", "-f", "f"}, std::nullopt, NO_PARAMETER_FILE, 14},
@@ -356,14 +358,17 @@ TEST(DriverTest, NoArgumentsShowTheUsageScreenAndOpenNothing)
     EXPECT_EQ(opens, 0);
 }
 
+// "/?" is the Windows way of asking for it.
 TEST(DriverTest, HelpShowsTheUsageScreenInEachEditionAndOpensNothing)
 {
     opens = 0;
     const FileLayer counting = counting_opens();
-    for (const Catalogue catalogue : {english_text, german_text}) {
-        const DriverRun help = run({"-e", "-a", "secret", "--help", "--version", "-p", "run.par"}, catalogue, counting);
-        EXPECT_EQ(help.status, 0);
-        EXPECT_EQ(help.output, run({}, catalogue).output);
+    for (const std::string request : {"--help", "/?"}) {
+        for (const Catalogue catalogue : {english_text, german_text}) {
+            const DriverRun help = run({"-e", "-a", "secret", request, "--version", "-p", "run.par"}, catalogue, counting);
+            EXPECT_EQ(help.status, 0) << request;
+            EXPECT_EQ(help.output, run({}, catalogue).output) << request;
+        }
     }
     EXPECT_EQ(opens, 0);
 }

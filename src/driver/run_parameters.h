@@ -7,7 +7,7 @@
 
 #include "fileops/plain_path.h"
 
-// What `--help` or `--version` asks for instead of a run.
+// What `--help` (or `/?`) or `--version` asks for instead of a run.
 enum class InfoRequest : std::uint8_t { none, help, version };
 
 struct RunParameters {
@@ -21,7 +21,7 @@ struct RunParameters {
     std::array<char, 256> authentication{};
     std::uint32_t requested_length = 0;
     std::int16_t status = 12;
-    InfoRequest info = InfoRequest::none;  // the first of --help and --version given
+    InfoRequest info = InfoRequest::none;  // the first of --help, /? and --version given
 };
 
 inline constexpr std::uint8_t MODE_NONE = 0;
