@@ -1,40 +1,64 @@
-# The Windows package: one ZIP with both programs, the README, the licence,
-# an example parameter file and both manual pages rendered to text, since
-# Windows has no man.
+# The Windows package: one ZIP with both programs, a README written for
+# Windows, the licence, an example parameter file and both manual pages
+# rendered to text, since Windows has no man. Every text in it has CR LF
+# line ends, which every Windows editor shows as lines.
 #
 #   cmake --workflow --preset windows
 #   cd build/windows && cpack -G ZIP      # gives orvan-<version>-win64.zip
 install(TARGETS orvan-en orvan-de RUNTIME DESTINATION .)
-install(FILES README.md DESTINATION .)
-if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
-    install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
-endif()
-install(FILES examples/encrypt.par DESTINATION examples)
 
-# Each page as plain UTF-8 text (no overstriking for bold or underline), its
-# lines ending with CR LF as Windows editors expect.
+set(orvan_windows_texts ${CMAKE_CURRENT_BINARY_DIR}/windows-texts)
+set(orvan_windows_text_files)
+# orvan_windows_text(<source> <name in the ZIP> [<line> <its Windows line>])
+function(orvan_windows_text source name)
+    set(output ${orvan_windows_texts}/${name})
+    set(replacement)
+    if(ARGC GREATER 2)
+        set(replacement "-DFROM=${ARGV2}" "-DTO=${ARGV3}")
+    endif()
+    add_custom_command(OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -DINPUT=${source} -DOUTPUT=${output} ${replacement}
+                -P ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake
+        DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake
+        COMMENT "Writing ${name} for Windows"
+        VERBATIM)
+    set(orvan_windows_text_files ${orvan_windows_text_files} ${output} PARENT_SCOPE)
+endfunction()
+
+orvan_windows_text(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt README.txt)
+orvan_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
+orvan_windows_text(${PROJECT_SOURCE_DIR}/examples/encrypt.par encrypt.par
+    "# Once the file holds the authentication, keep it private: chmod 600 encrypt.par"
+    "# Once the file holds the authentication, keep it in a folder of your own.")
+
+# Each page as plain UTF-8 text (no overstriking for bold or underline), the
+# Windows variant of the page (-rwindows=1: the files beside the programs),
+# without hyphenation, so that a search finds every word whole.
 find_program(ORVAN_GROFF groff REQUIRED)
-set(orvan_rendered_pages)
 foreach(edition en de)
     set(page ${PROJECT_SOURCE_DIR}/man/orvan-${edition}.1)
     set(rendered ${CMAKE_CURRENT_BINARY_DIR}/manual/orvan-${edition}.txt)
     add_custom_command(OUTPUT ${rendered}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/manual
-        COMMAND sh -c "\"$1\" -man -Tutf8 -P-cbou \"$2\" | sed 's/$/\\r/' > \"$3\"" sh
+        COMMAND sh -c "\"$1\" -man -Tutf8 -P-cbou -rHY=0 -rwindows=1 \"$2\" > \"$3\"" sh
                 ${ORVAN_GROFF} ${page} ${rendered}
         DEPENDS ${page}
         COMMENT "Rendering the manual page orvan-${edition}.1 as text"
         VERBATIM)
-    list(APPEND orvan_rendered_pages ${rendered})
+    orvan_windows_text(${rendered} orvan-${edition}.txt)
 endforeach()
-add_custom_target(orvan_rendered_pages ALL DEPENDS ${orvan_rendered_pages})
-install(FILES ${orvan_rendered_pages} DESTINATION .)
+add_custom_target(orvan_windows_texts ALL DEPENDS ${orvan_windows_text_files})
+install(FILES ${orvan_windows_texts}/README.txt ${orvan_windows_texts}/LICENSE.txt
+              ${orvan_windows_texts}/orvan-en.txt ${orvan_windows_texts}/orvan-de.txt
+        DESTINATION .)
+install(FILES ${orvan_windows_texts}/encrypt.par DESTINATION examples)
 
 if(ORVAN_BUILD_TESTS)
     # Makes the ZIP and checks what it holds.
     add_test(NAME windows_zip
         COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/windows_zip_test.py
                 ${CMAKE_CPACK_COMMAND} ${CMAKE_OBJDUMP} ${CMAKE_BINARY_DIR} orvan-${PROJECT_VERSION}-win64.zip)
+    orvan_program_tests(windows_zip)
 endif()
 
 set(CPACK_GENERATOR ZIP)

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """The Windows ZIP: cpack -G ZIP in the build folder makes it under its
 name, and it holds the two programs (static PE programs that need only the
-system's DLLs), the README, the licence, the example and both manual pages
-as text with CR LF line ends, under one folder of the package's name.
+system's DLLs), the README for Windows, the licence, the example and both
+manual pages as text, every text with CR LF line ends, under one folder of
+the package's name. The manuals carry no hyphens of line breaking and no
+paths of a Linux installation, the example no POSIX advice; the program
+reads the example with its CR LF as the values it holds.
 
 Usage: windows_zip_test.py CPACK OBJDUMP BUILD_FOLDER ZIP_NAME
+(ORVAN_RUNNER from the environment, where Windows programs need one)
 """
 
 import pathlib
@@ -13,6 +17,11 @@ import subprocess
 import sys
 import tempfile
 import zipfile
+
+from orvan_testlib import command
+
+# The texts of the ZIP, each with CR LF line ends.
+TEXTS = ("README.txt", "LICENSE.txt", "examples/encrypt.par", "orvan-en.txt", "orvan-de.txt")
 
 # DLLs that every Windows system has.
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "user32.dll", "ntdll.dll"}
@@ -27,6 +36,22 @@ def imported_dlls(objdump, program):
     return {dll.lower() for dll in re.findall(r"DLL Name: (\S+)", listing)}
 
 
+def example_read_back(archive, top):
+    """Runs the unpacked orvan-en.exe on the unpacked example parameter file:
+    its echo must show the example's values without a trace of the CR."""
+    with tempfile.TemporaryDirectory(prefix="orvan-zip-") as folder:
+        archive.extractall(folder)
+        unpacked = pathlib.Path(folder) / top
+        done = subprocess.run(command(str(unpacked / "orvan-en.exe"), "-p", "examples/encrypt.par"),
+                              cwd=unpacked, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    echo = done.stdout.split(b"\r\n")[:4]
+    expected = [b"Crypted file: letter.crypt", b"Plain file: letter.txt", b"Key file: office.key",
+                b"Parameter file: examples/encrypt.par"]
+    if (done.returncode, echo) != (12, expected):
+        return [f"the example parameter file reads as {done.returncode}, {echo}, not {expected}"]
+    return []
+
+
 def main(cpack, objdump, build, name):
     failures = []
     zip_path = pathlib.Path(build) / name
@@ -38,12 +63,7 @@ def main(cpack, objdump, build, name):
         print(f"FAIL: cpack -G ZIP made no {name}")
         return 1
     top = name[:-len(".zip")] + "/"
-    expected = {top + entry for entry in (
-        "orvan-en.exe", "orvan-de.exe", "README.md", "examples/encrypt.par",
-        "orvan-en.txt", "orvan-de.txt")}
-    source = pathlib.Path(__file__).resolve().parent.parent
-    if (source / "LICENSE").exists():
-        expected.add(top + "LICENSE.txt")
+    expected = {top + entry for entry in ("orvan-en.exe", "orvan-de.exe") + TEXTS}
     with zipfile.ZipFile(zip_path) as archive:
         names = {entry for entry in archive.namelist() if not entry.endswith("/")}
         if names != expected:
@@ -57,16 +77,29 @@ def main(cpack, objdump, build, name):
             imported = imported_dlls(objdump, data)
             if not imported or not imported <= SYSTEM_DLLS:
                 failures.append(f"{program} names DLLs beyond the system's: {sorted(imported - SYSTEM_DLLS)}")
+        for text_name in TEXTS:
+            if top + text_name in names:
+                text = archive.read(top + text_name)
+                if not text.endswith(b"\r\n") or text.replace(b"\r\n", b"").count(b"\n") or \
+                        text.replace(b"\r\n", b"").count(b"\r"):
+                    failures.append(f"{text_name} has lines that do not end with CR LF")
         for page, heading in (("orvan-en.txt", b"SYNOPSIS"), ("orvan-de.txt", "ÜBERSICHT".encode())):
             if top + page not in names:
                 continue
             text = archive.read(top + page)
             if b"\x08" in text or b"\x1b" in text:
                 failures.append(f"{page} holds overstriking or escape sequences")
-            if text.replace(b"\r\n", b"").count(b"\n"):
-                failures.append(f"{page} has lines that do not end with CR LF")
             if heading not in text:
                 failures.append(f"{page} has no {heading!r} section")
+            if "\u2010".encode() in text:
+                failures.append(f"{page} holds hyphens (U+2010) of line breaking")
+            for path in re.findall(rb"/usr/\S*", text):
+                failures.append(f"{page} names the path {path.decode()} of a Linux installation")
+        if top + "examples/encrypt.par" in names:
+            example = archive.read(top + "examples/encrypt.par")
+            if b"chmod" in example:
+                failures.append("examples/encrypt.par gives POSIX advice (chmod)")
+            failures += example_read_back(archive, top)
     for failure in failures:
         print("FAIL:", failure)
     print(f"{name}: {len(failures)} failure(s)")
