@@ -1,0 +1,124 @@
+"""Targets with the read-only attribute, written by a user who is not an
+administrator: each mode refuses to write over one, and leaves it as it was,
+attribute and all, with nothing beside it.
+
+Run as root, the test runs the programs as the user nobody, with a Wine
+prefix of that user's own (ORVAN_USER_WINE_PREFIX, made for the test and
+removed after it), since Wine as root writes over read-only files as root
+may on Linux. Wine shows a file without write permission as read-only."""
+
+import os
+import pwd
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from fault_support import TEXTS
+from orvan_testlib import command, console_text, edition
+
+USER = "nobody"
+
+
+class OrdinaryUser:
+    """Runs Windows programs as an ordinary user: as USER under a Wine
+    prefix of its own when the tests run as root, else as the tests' user."""
+
+    def __init__(self):
+        self.as_root = os.geteuid() == 0
+        if not self.as_root:
+            return
+        account = pwd.getpwnam(USER)
+        self.ids = account.pw_uid, account.pw_gid
+        self.prefix = os.environ["ORVAN_USER_WINE_PREFIX"]
+        self.home = self.prefix + "-home"
+        for folder in (self.prefix, self.home):
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+            os.chown(folder, *self.ids)
+        self.environment = ["env", "HOME=" + self.home, "WINEPREFIX=" + self.prefix, "WINEDEBUG=-all",
+                            "WINEDLLOVERRIDES=mscoree,mshtml=", "LANG=C.UTF-8"]
+        self.run_wine(["wineboot", "--init"], timeout=300)
+
+    def prefix_command(self, arguments):
+        return (["setpriv", "--reuid=%d" % self.ids[0], "--regid=%d" % self.ids[1], "--clear-groups"] +
+                self.environment + arguments)
+
+    def run_wine(self, arguments, timeout):
+        subprocess.run(self.prefix_command([os.environ["ORVAN_WINE"]] + arguments), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout, check=True)
+
+    def command(self, program, *arguments):
+        if not self.as_root:
+            return command(program, *arguments)
+        return self.prefix_command([os.environ["ORVAN_WINE"], program, *arguments])
+
+    def own(self, path):
+        if self.as_root:
+            os.chown(path, *self.ids)
+
+    def close(self):
+        if self.as_root:
+            subprocess.run(self.prefix_command(["wineserver", "-k"]), check=False)
+            subprocess.run(self.prefix_command(["wineserver", "-w"]), check=False)
+            shutil.rmtree(self.prefix, ignore_errors=True)
+            shutil.rmtree(self.home, ignore_errors=True)
+
+
+class ReadOnlyTargets(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.user = OrdinaryUser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.user.close()
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="orvan-read-only-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.user.own(self.folder)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def run_program(self, *arguments):
+        done = subprocess.run(self.user.command(edition("en"), *arguments, "-p", "NUL"), cwd=self.folder,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=120, check=False)
+        return done.returncode, console_text(done.stdout).decode().splitlines()
+
+    def make(self, name, content=b""):
+        with open(self.path(name), "wb") as stream:
+            stream.write(content)
+        self.user.own(self.path(name))
+
+    def test_a_read_only_target_is_refused_and_kept(self):
+        status, lines = self.run_program("-m", "-a", "read-only tests", "-l", "2000", "-k", "key")
+        self.assertEqual((status, lines[-1]), (12, TEXTS["en"]["key_file_created"]))
+        self.user.own(self.path("key"))
+        self.make("plain", b"plain bytes")
+        status, lines = self.run_program("-e", "-f", "plain", "-c", "crypted", "-k", "key")
+        self.assertEqual((status, lines[-1]), (12, TEXTS["en"]["file_encrypted"]))
+        self.user.own(self.path("crypted"))
+        cases = [
+            (["-m", "-a", "another", "-l", "2000", "-k", "target"], "key_file_not_opened"),
+            (["-e", "-f", "plain", "-c", "target", "-k", "key"], "crypted_file_not_opened"),
+            (["-d", "-c", "crypted", "-f", "target", "-k", "key"], "plain_file_not_opened"),
+        ]
+        for arguments, refusal in cases:
+            with self.subTest(arguments=arguments):
+                self.make("target", b"kept as it was")
+                os.chmod(self.path("target"), 0o444)
+                entries = sorted(os.listdir(self.folder))
+                status, lines = self.run_program(*arguments)
+                self.assertEqual((status, lines[-1]), (12, TEXTS["en"][refusal]), lines)
+                with open(self.path("target"), "rb") as target:
+                    self.assertEqual(target.read(), b"kept as it was")
+                self.assertEqual(os.stat(self.path("target")).st_mode & 0o777, 0o444)
+                self.assertEqual(sorted(os.listdir(self.folder)), entries)
+                os.chmod(self.path("target"), 0o644)
+                os.remove(self.path("target"))
+
+
+if __name__ == "__main__":
+    unittest.main()
