@@ -1,9 +1,12 @@
 """What a running -m of both built programs shows of its secrets: the
 authentication given with -a is gone from /proc/<pid>/cmdline while the key
-file is being made, wherever -a stood, and core dumps are off."""
+file is being made, wherever -a stood, core dumps are off, and no other
+process of the same user can read the program's memory."""
 
 import os
+import pwd
 import resource
+import shutil
 import subprocess
 import tempfile
 import time
@@ -92,6 +95,37 @@ class RunningKeyFileGeneration(unittest.TestCase):
                     self.assertEqual(limits, ["0", "0"])
                     child.kill()
                     child.wait()
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
+                         "needs root and setpriv to run the program as another user")
+    def test_other_processes_of_the_user_cannot_read_its_memory(self):
+        # A process marked not dumpable has its /proc/<pid> entries owned by
+        # root, so that another process of the same user can neither attach
+        # to it nor open /proc/<pid>/mem.
+        nobody = pwd.getpwnam("nobody")
+        for language in ("en", "de"):
+            with self.subTest(language=language):
+                child = self.start(["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
+                                    "--clear-groups", edition(language), "-m", "-p", "/dev/null",
+                                    "-a", AUTHENTICATION, "-k", "/dev/null", "-l", LONGEST_LENGTH])
+                deadline = time.monotonic() + 30
+                owner = None
+                while time.monotonic() < deadline and child.poll() is None:
+                    try:
+                        started = (os.path.realpath(f"/proc/{child.pid}/exe")
+                                   == os.path.realpath(edition(language)))
+                        owner = os.stat(f"/proc/{child.pid}/mem").st_uid
+                    except OSError:
+                        started = False
+                    if started and owner == 0:
+                        break
+                    time.sleep(0.01)
+                self.assertIsNone(child.poll(), "the key file generation ended too soon to be seen")
+                self.assertEqual(owner, 0)
+                with open(f"/proc/{child.pid}/status", encoding="ascii") as status:
+                    self.assertIn(f"Uid:\t{nobody.pw_uid}\t", status.read())
+                child.kill()
+                child.wait()
 
     def test_the_echo_still_shows_one_asterisk_per_character(self):
         key = os.path.join(self.folder.name, "key")

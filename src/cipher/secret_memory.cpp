@@ -7,6 +7,9 @@
 #else
 #include <sys/resource.h>
 #endif
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -33,11 +36,14 @@ void secure_wipe(void* data, std::size_t size)
 #endif
 }
 
-void keep_core_dumps_off()
+void keep_memory_private()
 {
 #if !defined(_WIN32)
     const struct rlimit none = {0, 0};
     setrlimit(RLIMIT_CORE, &none);
+#endif
+#if defined(__linux__)
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 #endif
 }
 

@@ -22,9 +22,13 @@ private:
     T& object_;
 };
 
-// Turns core dumps of this process off for good, so that no secret it holds
-// can land in a core file. Windows writes no core files; nothing to do there.
-void keep_core_dumps_off();
+// Keeps this process's memory to itself for good: core dumps off, so that no
+// secret it holds can land in a core file, and on Linux the process marked
+// not dumpable, so that no other process of the same user can attach to it
+// or read its memory (its /proc/<pid> entries then belong to root). Windows
+// writes no core files, and its debugging rights are the system's; nothing
+// to do there.
+void keep_memory_private();
 
 // Overwrites the bytes of one program argument (up to its terminating zero)
 // with zero bytes in the process's own argument memory. On POSIX systems that

@@ -20,6 +20,11 @@ namespace {
 void start_working_mode(RunParameters& parameters, const std::optional<FileIdentity>& parameter_file,
                         const Console& console, const FileLayer& files)
 {
+    // Only -m uses the authentication; the other modes never need it in
+    // memory while they work.
+    if (parameters.mode != MODE_MAKE_KEY_FILE) {
+        secure_wipe(parameters.authentication.data(), parameters.authentication.size());
+    }
     switch (parameters.mode) {
     case MODE_ENCRYPT:
         encrypt_file(parameters.plain_file.data(), parameters.crypted_file.data(), parameters.key_file.data(),
@@ -30,7 +35,7 @@ void start_working_mode(RunParameters& parameters, const std::optional<FileIdent
                      files, parameter_file);
         break;
     case MODE_MAKE_KEY_FILE:
-        make_key_file(parameters.authentication.data(), parameters.key_file.data(), parameters.requested_length,
+        make_key_file(parameters.authentication, parameters.key_file.data(), parameters.requested_length,
                       console, files, parameter_file);
         break;
     default:

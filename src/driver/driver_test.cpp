@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cipher/secret_memory.h"
+#include "driver/run_parameters.h"
 
 #include "fileops/file_layer_testing.h"
 #include "orvan_version.h"
@@ -398,6 +400,48 @@ TEST(DriverTest, GermanEchoesKeepTheirOwnTexts)
               0U);
 }
 
+
+// What happened in a run, in order: files opened and the authentication wiped.
+std::vector<std::string> run_events;
+
+// The run's own field, not the argument blanked in the process's memory.
+void note_authentication_wiped(const void* data, std::size_t size)
+{
+    if (size == sizeof(RunParameters::authentication) &&
+        std::string_view(static_cast<const char*>(data), size).starts_with("open sesame")) {
+        run_events.push_back("authentication wiped");
+    }
+}
+
+// Only -m uses the authentication: encryption and decryption start with it
+// wiped, whether it came from the parameter file or the command line.
+TEST(DriverTest, EncryptionAndDecryptionStartWithTheAuthenticationWiped)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "run.par";
+    const std::string content = "-a open sesame\n-k " + (folder / "key") + "\n-c " + (folder / "crypted") + "\n";
+    write_whole_file(path, std::vector<std::uint8_t>(content.begin(), content.end()));
+    FileLayer noting = system_file_layer();
+    noting.open = [](const char* opened, int flags, mode_t mode) {
+        run_events.push_back(opened);
+        return system_file_layer().open(opened, flags, mode);
+    };
+    const std::vector<std::vector<std::string>> runs = {
+        {"-e", "-f", folder / "plain", "-p", path},
+        {"-d", "-f", folder / "plain", "-p", path},
+        {"-d", "-a", "open sesame", "-c", folder / "crypted", "-p", folder / "empty.par"},
+    };
+    write_whole_file(folder / "empty.par", {});
+    observe_wipes(note_authentication_wiped);
+    for (const auto& arguments : runs) {
+        run_events.clear();
+        run(arguments, english_text, noting);
+        ASSERT_GE(run_events.size(), 3u) << arguments[0];
+        EXPECT_EQ(run_events[0], arguments.back()) << arguments[0];
+        EXPECT_EQ(run_events[1], "authentication wiped") << arguments[0];
+    }
+    observe_wipes(nullptr);
+}
 
 TEST(DriverTest, AReadErrorEndsTheParameterFileAndDropsTheCutLine)
 {

@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv)
 {
-    keep_core_dumps_off();
+    keep_memory_private();
     const Console console{stdout, ORVAN_EDITION_TEXT};
     return run_driver(std::span<char* const>(argv, static_cast<std::size_t>(argc)), console);
 }

@@ -101,10 +101,37 @@ std::optional<InputFile> InputFile::open(const FileLayer& files, const char* pat
     return InputFile(files, fd, *identity);
 }
 
-std::size_t InputFile::read(std::span<std::uint8_t> out)
+std::size_t InputFile::read_once(std::uint8_t* target, std::size_t count)
 {
     // One read call never asks for more than this, whatever the caller's buffer.
     constexpr std::size_t LARGEST_READ = std::size_t{1} << 30;
+    while (!failed_) {
+        const ssize_t result = files_->read(fd_, target, std::min(count, LARGEST_READ));
+        if (result >= 0) {
+            return static_cast<std::size_t>(result);
+        }
+        if (errno != EINTR) {
+            failed_ = true;
+        }
+    }
+    return 0;
+}
+
+std::size_t InputFile::read_unbuffered(std::span<std::uint8_t> out)
+{
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const std::size_t count = read_once(out.data() + got, out.size() - got);
+        if (count == 0) {
+            break;
+        }
+        got += count;
+    }
+    return got;
+}
+
+std::size_t InputFile::read(std::span<std::uint8_t> out)
+{
     std::size_t got = 0;
     while (!failed_ && got < out.size()) {
         if (begin_ < end_) {
@@ -118,23 +145,15 @@ std::size_t InputFile::read(std::span<std::uint8_t> out)
         const std::size_t wanted = out.size() - got;
         const bool direct = wanted >= buffer_.size();
         std::uint8_t* target = direct ? out.data() + got : buffer_.data();
-        const std::size_t count = direct ? std::min(wanted, LARGEST_READ) : buffer_.size();
-        const ssize_t result = files_->read(fd_, target, count);
-        if (result < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            failed_ = true;
-            break;
-        }
-        if (result == 0) {
+        const std::size_t count = read_once(target, direct ? wanted : buffer_.size());
+        if (count == 0) {
             break;
         }
         if (direct) {
-            got += static_cast<std::size_t>(result);
+            got += count;
         } else {
             begin_ = 0;
-            end_ = static_cast<std::size_t>(result);
+            end_ = count;
         }
     }
     return got;

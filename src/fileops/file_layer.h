@@ -80,6 +80,11 @@ public:
     std::size_t read(std::span<std::uint8_t> buffer);
     bool failed() const { return failed_; }
 
+    // Like read(), but straight into `buffer`, so that the bytes (key
+    // material, say) are in no other memory. Only where nothing is buffered:
+    // right after open() or seek().
+    std::size_t read_unbuffered(std::span<std::uint8_t> buffer);
+
     // Moves to an absolute position; false (and failed()) when the file
     // cannot seek there.
     bool seek(std::uint64_t position);
@@ -98,6 +103,9 @@ public:
 
 private:
     InputFile(const FileLayer& files, int fd, FileIdentity identity);
+    // One read from the system, repeated when a signal interrupts it; 0 at
+    // the end and after a failure.
+    std::size_t read_once(std::uint8_t* target, std::size_t count);
 
     const FileLayer* files_;
     int fd_;

@@ -19,9 +19,10 @@ std::optional<std::uint32_t> key_file_length(InputFile& key)
         return std::nullopt;
     }
     std::array<std::uint8_t, 1 << 14> chunk;
+    const WipedOnExit chunk_wiped(chunk);
     std::uint64_t count = 0;
     while (count < most) {
-        const std::size_t got = key.read(chunk);
+        const std::size_t got = key.read_unbuffered(chunk);
         count += got;
         if (got < chunk.size()) {
             break;
@@ -38,7 +39,7 @@ bool read_key_block(InputFile& key, std::uint32_t position, std::span<std::uint8
     if (!key.seek(position)) {
         return false;
     }
-    const std::size_t got = key.read(block);
+    const std::size_t got = key.read_unbuffered(block);
     if (key.failed()) {
         return false;
     }

@@ -13,8 +13,9 @@
 // particular position.
 std::optional<std::uint32_t> key_file_length(InputFile& key);
 
-// Fills `block` with the key file's bytes from `position` on; bytes past the
-// end of the file read as 0xFF. False when the file cannot be read.
+// Fills `block` with the key file's bytes from `position` on, read straight
+// into it; bytes past the end of the file read as 0xFF. False when the file
+// cannot be read.
 bool read_key_block(InputFile& key, std::uint32_t position, std::span<std::uint8_t> block);
 
 // Reads the mix block at `mix_position` and the wheel block at

@@ -62,6 +62,41 @@ TEST(ReadKeyBlock, BytesPastTheEndReadAsFF)
     EXPECT_TRUE(std::equal(block.begin(), block.end(), key_bytes.begin()));
 }
 
+// Each read of the key file, by where its bytes go and how many it asks for.
+struct KeyRead {
+    const void* into;
+    std::size_t count;
+};
+std::vector<KeyRead> key_reads;
+
+ssize_t noting_read(int fd, void* buffer, std::size_t count)
+{
+    key_reads.push_back({buffer, count});
+    return system_file_layer().read(fd, buffer, count);
+}
+
+// Key material is read into its block and nowhere else: no copy of the key
+// file's bytes around a block stays in a read buffer for the rest of the run.
+TEST(ReadKeyBlock, ReadsStraightIntoTheBlock)
+{
+    WorkFolder folder;
+    write_bytes("KEY", random_bytes(200'000, 5));
+    FileLayer noting = system_file_layer();
+    noting.read = noting_read;
+    auto key = InputFile::open(noting, "KEY");
+    ASSERT_TRUE(key);
+    key_reads.clear();
+    std::array<std::uint8_t, 1376> block;
+    ASSERT_TRUE(read_key_block(*key, 100'000, block));
+    ASSERT_FALSE(key_reads.empty());
+    EXPECT_EQ(key_reads.front().into, block.data());
+    EXPECT_EQ(key_reads.front().count, block.size());
+    for (const KeyRead& read : key_reads) {
+        EXPECT_GE(read.into, static_cast<const void*>(block.data()));
+        EXPECT_LT(read.into, static_cast<const void*>(block.data() + block.size()));
+    }
+}
+
 TEST(LoadKeyMaterial, InitialisesTheCipherFromTheTwoBlocks)
 {
     WorkFolder folder;

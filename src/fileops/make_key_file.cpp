@@ -12,12 +12,12 @@
 #include "cipher/secret_memory.h"
 #include "fileops/expand_authentication.h"
 
-void make_key_file(const char* authentication, const char* key_path, std::uint32_t length,
+void make_key_file(std::span<char> authentication, const char* key_path, std::uint32_t length,
                    const Console& console, const FileLayer& files,
                    const std::optional<FileIdentity>& parameter_file)
 {
     const CipherWipedOnExit cipher_wiped;
-    if (authentication[0] == '\0') {
+    if (authentication.empty() || authentication[0] == '\0') {
         say(console, Message::authentication_missing);
         return;
     }
@@ -47,9 +47,10 @@ void make_key_file(const char* authentication, const char* key_path, std::uint32
     const WipedOnExit mix_wiped(mix);
     const WipedOnExit wheel_wiped(wheel);
     cipher_init(mix, wheel);
-    expand_authentication(authentication, mix);
+    expand_authentication(authentication.data(), mix);
     cipher_init(mix, wheel);
-    expand_authentication(authentication, wheel);
+    expand_authentication(authentication.data(), wheel);
+    secure_wipe(authentication.data(), authentication.size());  // the two blocks hold all it gives
     cipher_init(mix, wheel);
 
     std::array<std::uint8_t, 1 << 16> chunk;

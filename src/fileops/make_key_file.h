@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "driver/messages.h"
 #include "fileops/file_layer.h"
@@ -17,8 +18,10 @@ inline constexpr std::uint32_t KEY_FILE_MIN_LENGTH = 2000;
 // touches no file; a key path naming `parameter_file` (the run's parameter
 // file, when it is a regular file) is refused; a failed write leaves the key
 // path as it was. A new key file gets 0600 less the umask; a replaced one
-// keeps its permission bits. The key material and the cipher state are wiped
-// on every way out.
-void make_key_file(const char* authentication, const char* key_path, std::uint32_t length,
+// keeps its permission bits. `authentication` holds the text, ended by a
+// zero byte; all of it is wiped as soon as the text has been expanded,
+// before the first byte of the key file is made. The key material and the
+// cipher state are wiped on every way out.
+void make_key_file(std::span<char> authentication, const char* key_path, std::uint32_t length,
                    const Console& console, const FileLayer& files = system_file_layer(),
                    const std::optional<FileIdentity>& parameter_file = std::nullopt);

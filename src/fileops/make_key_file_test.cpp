@@ -21,11 +21,13 @@ using Bytes = std::vector<std::uint8_t>;
 class MakeKeyFileTest : public ::testing::Test {
 protected:
     // Runs mode -m into `name` inside the folder and returns what it printed.
+    // The mode wipes the authentication it is given, so it gets a copy.
     std::string make(const char* authentication, std::uint32_t length, const std::string& name = "key",
                      const FileLayer& files = system_file_layer())
     {
+        std::string wiped = authentication;
         CapturedConsole captured;
-        make_key_file(authentication, (folder / name).c_str(), length, captured.console(), files);
+        make_key_file(wiped, (folder / name).c_str(), length, captured.console(), files);
         return captured.text();
     }
     std::string lines(std::initializer_list<Message> ids) const
@@ -134,6 +136,35 @@ TEST_F(MakeKeyFileTest, ANewKeyFileIsForItsOwnerAloneAReplacedOneKeepsItsBits)
     }
 }
 
+// The two expanded blocks hold all that the key file is made from: the
+// authentication itself is gone before the first byte of the key file is.
+const char* watched_authentication = nullptr;
+std::size_t writes_while_authentication_held = 0;
+
+ssize_t watching_write(int fd, const void* buffer, std::size_t count)
+{
+    if (watched_authentication[0] != '\0') {
+        ++writes_while_authentication_held;
+    }
+    return system_file_layer().write(fd, buffer, count);
+}
+
+TEST_F(MakeKeyFileTest, TheAuthenticationIsWipedBeforeTheKeyFileIsMade)
+{
+    std::string authentication = "open sesame";
+    watched_authentication = authentication.data();
+    writes_while_authentication_held = 0;
+    FileLayer watching = system_file_layer();
+    watching.write = watching_write;
+    CapturedConsole captured;
+    make_key_file(authentication, (folder / "watched").c_str(), 200000, captured.console(), watching);
+    EXPECT_EQ(captured.text(), lines({Message::please_wait, Message::key_file_created}));
+    EXPECT_EQ(writes_while_authentication_held, 0u);
+    EXPECT_EQ(authentication, std::string(11, '\0'));
+    make("open sesame", 200000, "unwatched");
+    EXPECT_EQ(read_whole_file(folder / "watched"), read_whole_file(folder / "unwatched"));
+}
+
 TEST_F(MakeKeyFileTest, AKeyFileThatCannotBeWrittenIsReportedAndLeavesNothing)
 {
     FileLayer full = system_file_layer();
@@ -152,7 +183,8 @@ TEST_F(MakeKeyFileTest, AFullDeviceIsReported)
     SKIP_ON_WINDOWS("/dev/full; the failing writes above stand for a full disk");
     SKIP_IN_BROWSER_BUILD("/dev/full; the failing writes above stand for a full disk");
     CapturedConsole captured;
-    make_key_file("secret", "/dev/full", 2000, captured.console());
+    std::string authentication = "secret";
+    make_key_file(authentication, "/dev/full", 2000, captured.console());
     EXPECT_EQ(captured.text(), lines({Message::please_wait, Message::key_file_not_written}));
 }
 

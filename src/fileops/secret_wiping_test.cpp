@@ -68,9 +68,15 @@ std::vector<ModeRun> mode_runs()
              decrypt_file("C", "SHORT_KEY", plain, c);
          },
          "Error: The key file is short. It needs at least 3376 bytes!", {0}},
-        {"key_file_made", [](const Console& c) { make_key_file("secret", "NEW_KEY", 2000, c); },
+        {"key_file_made", [](const Console& c) {
+             std::string authentication = "secret";
+             make_key_file(authentication, "NEW_KEY", 2000, c);
+         },
          "The key file was created!", {}, true},
-        {"key_file_not_created", [](const Console& c) { make_key_file("secret", "NO/KEY", 2000, c); },
+        {"key_file_not_created", [](const Console& c) {
+             std::string authentication = "secret";
+             make_key_file(authentication, "NO/KEY", 2000, c);
+         },
          "Error: The key file could not be opened!", {}},
     };
 }
@@ -130,7 +136,8 @@ TEST(SecretWiping, KeyFileBytesLeaveNoCopyBehind)
     WorkFolder folder;
     WipeRecorder recorder;
     CapturedConsole out;
-    make_key_file("secret", "NEW_KEY", 2000, out.console());
+    std::string authentication = "secret";
+    make_key_file(authentication, "NEW_KEY", 2000, out.console());
     const Bytes key = read_bytes("NEW_KEY").value_or(Bytes());
     ASSERT_EQ(key.size(), 2000u);
     const auto buffers = recorder.of_size(std::size_t{1} << 16);
