@@ -90,6 +90,39 @@ class Scripting(unittest.TestCase):
                                          arguments)
                     self.assertEqual(self.read("back.txt"), self.read("letter.txt"))
 
+    def test_the_function_under_set_eu(self):
+        # A run's status 12 must not end the script; a failed working mode
+        # ends it only where the script does not test the result.
+        script = ('set -eu\n'
+                  'orvan_ok "$ORVAN_EN" -m -p office.par\n'
+                  'orvan_ok "$ORVAN_EN" -e -p office.par -f letter.txt -c letter.crypt\n'
+                  'if orvan_ok "$ORVAN_EN" -e -p office.par -f missing.txt -c x.crypt; then echo wrong; fi\n'
+                  'echo tested\n'
+                  'orvan_ok "$ORVAN_DE" -d -p office.par -c letter.txt -f x.txt\n'
+                  'echo not reached\n')
+        for shell in SHELLS:
+            with self.subTest(shell=shell):
+                status, out = self.shell(script, shell=shell)
+                self.assertEqual(status, 1, out)
+                lines = out.decode("latin-1").splitlines()
+                self.assertIn("The key file was created!", lines)
+                self.assertIn("File encrypted!", lines)
+                self.assertIn("tested", lines)
+                self.assertNotIn("wrong", lines)
+                self.assertNotIn("not reached", lines)
+                self.assertTrue(os.path.exists(self.path("letter.crypt")))
+
+    def test_a_run_ended_by_a_signal_gives_128_and_its_number(self):
+        # A key file long enough for the run to be under way when the
+        # signal comes; the shell's own "Terminated" goes to /dev/null.
+        for shell in SHELLS:
+            with self.subTest(shell=shell):
+                status, out = self.shell('"$ORVAN_EN" -m -p office.par -k big.key -l 1000000000 >/dev/null &\n'
+                                         'sleep 0.5\nkill -TERM $!\n{ wait $! || echo "status $?"; } 2>/dev/null\n',
+                                         shell=shell)
+                self.assertEqual(out, b"status 143\n")
+                self.assertEqual(sorted(os.listdir(self.dir)), ["empty.par", "letter.txt", "office.par"])
+
     def test_a_crypted_file_checked_into_dev_null(self):
         self.assertEqual(self.orvan_ok("en", "-m", "-p", "office.par"), 0)
         self.assertEqual(self.orvan_ok("en", "-e", "-p", "office.par", "-f", "letter.txt",
