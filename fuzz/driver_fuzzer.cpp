@@ -25,6 +25,7 @@
 #include <fcntl.h>
 
 #include "driver/driver.h"
+#include "fileops/terminal_testing.h"
 #include "fuzz_check.h"
 #include "message_lines.h"
 #include "scratch_folder.h"
@@ -142,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     CapturedOutput output;
-    const int status = run_driver(argv, Console{output.stream(), catalogue}, parameter_file_only);
+    const int status = run_driver(argv, Console{output.stream(), catalogue}, parameter_file_only, no_terminal);
     const std::string printed = output.finish();
 
     FUZZ_CHECK(status == 0 || status == 11 || status == 12 || status == 14);

@@ -12,7 +12,10 @@ import tempfile
 import time
 import unittest
 
-from orvan_testlib import edition, windows_lacks
+import signal
+import termios
+
+from orvan_testlib import edition, run_on_terminal, windows_lacks
 
 AUTHENTICATION = "Zq7 open sesame"
 ECHO_LABEL = {"en": "Authentication: ", "de": "Authentisierung: "}
@@ -140,6 +143,80 @@ class RunningKeyFileGeneration(unittest.TestCase):
                     self.assertIn(ECHO_LABEL[language] + "*" * len(AUTHENTICATION), lines)
                     self.assertNotIn(AUTHENTICATION.encode(), run.stdout)
                     self.assertEqual(os.path.getsize(key), 2000)
+
+
+PROMPTS = {"en": (b"Authentication: ", b"Authentication again: "),
+           "de": (b"Authentisierung: ", b"Authentisierung noch einmal: ")}
+DIFFER = {"en": b"Error: The two entries of the authentication differ!\n",
+          "de": b"Fehler: Die beiden Eingaben der Authentisierung sind verschieden!\n"}
+
+
+@windows_lacks("pseudo-terminals")
+class AuthenticationAskedOnTheTerminal(unittest.TestCase):
+    """-m without an authentication asks for it on the terminal, twice, with
+    echo off, and makes the key file only when both answers agree."""
+
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory(prefix="orvan-prompt-")
+        self.addCleanup(folder.cleanup)
+        self.dir = folder.name
+        with open(os.path.join(self.dir, "params"), "wb") as parameters:
+            parameters.write(b"-l 3000\n")
+
+    def read(self, name):
+        with open(os.path.join(self.dir, name), "rb") as stream:
+            return stream.read()
+
+    def test_two_agreeing_answers_make_the_key_file_of_the_authentication(self):
+        secret = "Schl\u00fcssel 7".encode()
+        subprocess.run([edition("en"), "-m", "-p", "params", "-k", "given.key", "-a", secret], cwd=self.dir,
+                       stdin=subprocess.DEVNULL, capture_output=True, check=False)
+        for language in ("en", "de"):
+            with self.subTest(language=language):
+                status, out, _, shown, modes = run_on_terminal(
+                    language, ["-m", "-p", "params", "-k", "asked.key"], self.dir,
+                    typed=[secret + b"\n", secret + b"\n"])
+                self.assertEqual(status, 12, out)
+                self.assertEqual(shown.replace(b"\r\n", b"\n"),
+                                 PROMPTS[language][0] + b"\n" + PROMPTS[language][1] + b"\n")
+                self.assertIn(ECHO_LABEL[language].encode() + b"*" * len(secret) + b"\n", out)
+                self.assertNotIn(secret, out)
+                self.assertEqual(self.read("asked.key"), self.read("given.key"))
+                self.assertTrue(modes & termios.ECHO, "echo is back on")
+
+    def test_answers_that_differ_make_nothing(self):
+        for language in ("en", "de"):
+            with self.subTest(language=language):
+                status, out, _, shown, modes = run_on_terminal(
+                    language, ["-m", "-p", "params", "-k", "asked.key"], self.dir,
+                    typed=[b"open sesame\n", b"open sesam\n"])
+                self.assertEqual((status, out), (12, DIFFER[language]))
+                self.assertNotIn(b"sesam", shown)
+                self.assertFalse(os.path.exists(os.path.join(self.dir, "asked.key")))
+                self.assertTrue(modes & termios.ECHO)
+
+    def test_an_empty_answer_is_no_authentication(self):
+        status, out, _, _, _ = run_on_terminal("en", ["-m", "-p", "params", "-k", "asked.key"], self.dir,
+                                               typed=[b"\n"])
+        self.assertEqual(status, 12)
+        self.assertTrue(out.endswith(b"Error: The authentication is missing\n"), out)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "asked.key")))
+
+    def test_ctrl_c_at_the_prompt_ends_the_run_with_echo_back_on(self):
+        status, out, _, _, modes = run_on_terminal("en", ["-m", "-p", "params", "-k", "asked.key"], self.dir,
+                                                   typed=[b"half a sec\x03"])
+        self.assertEqual(status, -signal.SIGINT)
+        self.assertEqual(out, b"")
+        self.assertTrue(modes & termios.ECHO, "echo is back on after Ctrl-C")
+        self.assertEqual(os.listdir(self.dir), ["params"])
+
+    def test_without_a_terminal_nothing_is_asked(self):
+        # The tests run in a session without a controlling terminal.
+        run = subprocess.run([edition("en"), "-m", "-p", "params", "-k", "asked.key"], cwd=self.dir,
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60, check=False)
+        self.assertEqual(run.returncode, 12)
+        self.assertTrue(run.stdout.endswith(b"Error: The authentication is missing\n"), run.stdout)
+        self.assertEqual(run.stderr, b"")
 
 
 if __name__ == "__main__":

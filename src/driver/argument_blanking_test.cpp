@@ -13,6 +13,7 @@
 #include "driver/driver.h"
 #include "driver/parameter_file.h"
 #include "fileops/file_layer_testing.h"
+#include "fileops/terminal_testing.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_P(ArgumentBlanking, OnlyTheAuthenticationsAreBlanked)
         args.push_back(argument.data());
     }
     CapturedConsole captured;
-    run_driver(args, captured.console());
+    run_driver(args, captured.console(), system_file_layer(), no_terminal);
 
     for (std::size_t n = 0; n < arguments.size(); ++n) {
         const bool blanked = std::find(tried.blanked.begin(), tried.blanked.end(), n) != tried.blanked.end();
@@ -132,6 +133,34 @@ TEST(AuthenticationFromTheParameterFile, LeavesNoCopyInTheReadingBuffers)
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), holds_the_file)) << "line buffer";
     const auto reads = recorder.of_size(std::size_t{1} << 16);
     EXPECT_TRUE(std::any_of(reads.begin(), reads.end(), holds_the_file)) << "read buffer";
+}
+
+// What was typed at the terminal lands in the authentication field, which
+// is wiped, and its repeat in a buffer of its own, wiped as well, also when
+// the two differ.
+TEST(AuthenticationFromTheTerminal, IsWipedWithItsRepeat)
+{
+    ScratchFolder folder;
+    const std::string parameters = folder / "run.par";
+    write_whole_file(parameters, {});
+    for (const std::string repeat : {"s3cret", "s3crex"}) {
+        SCOPED_TRACE(repeat);
+        std::vector<std::string> arguments{"orvan", "-m", "-p", parameters, "-k", folder / "key", "-l", "2000"};
+        std::vector<char*> args = argument_memory(arguments);
+        ScriptedTerminal::typed = {"s3cret", repeat};
+        WipeRecorder recorder;
+        CapturedConsole captured;
+        EXPECT_EQ(run_driver(args, captured.console(), system_file_layer(), ScriptedTerminal::ask), 12);
+
+        const auto holds = [](const std::string& typed) {
+            return [typed](const std::vector<std::uint8_t>& region) {
+                return std::equal(typed.begin(), typed.end(), region.begin());
+            };
+        };
+        const auto fields = recorder.of_size(256);
+        EXPECT_EQ(std::count_if(fields.begin(), fields.end(), holds(repeat)), repeat == "s3cret" ? 2 : 1);
+        EXPECT_TRUE(std::any_of(fields.begin(), fields.end(), holds("s3cret")));
+    }
 }
 
 }  // namespace

@@ -104,6 +104,8 @@ const char* german_text(Message id)
     case Message::stored_name_shown:
         return "Gespeicherter Name: %s";
 
+    case Message::authentication_differs:
+        return "Fehler: Die beiden Eingaben der Authentisierung sind verschieden!";
     case Message::authentication_missing:
         return "Fehler: Die Authentisierung fehlt";
     case Message::length_warning_1:
@@ -116,6 +118,11 @@ const char* german_text(Message id)
         return "Die Schluesseldatei wurde angelegt!";
     case Message::key_file_not_written:
         return "Fehler: Die Schluesseldatei konnte nicht geschrieben werden!";
+
+    case Message::prompt_authentication:
+        return "Authentisierung: ";
+    case Message::prompt_authentication_again:
+        return "Authentisierung noch einmal: ";
     }
     return "";
 }

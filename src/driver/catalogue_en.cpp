@@ -104,6 +104,8 @@ const char* english_text(Message id)
 
     case Message::authentication_missing:
         return "Error: The authentication is missing";
+    case Message::authentication_differs:
+        return "Error: The two entries of the authentication differ!";
     case Message::length_warning_1:
         return "Attention: The length of the key file was not set or ";
     case Message::length_warning_2:
@@ -114,6 +116,11 @@ const char* english_text(Message id)
         return "The key file was created!";
     case Message::key_file_not_written:
         return "Error: The key file could not be written!";
+
+    case Message::prompt_authentication:
+        return "Authentication: ";
+    case Message::prompt_authentication_again:
+        return "Authentication again: ";
     }
     return "";
 }

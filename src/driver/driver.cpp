@@ -5,11 +5,13 @@
 #include "orvan_version.h"
 
 #include "cipher/secret_memory.h"
+#include "driver/ask_authentication.h"
 #include "driver/command_line.h"
 #include "driver/echo.h"
 #include "driver/overlong_values.h"
 #include "driver/parameter_file.h"
 #include "driver/run_parameters.h"
+#include "driver/text_field.h"
 #include "driver/usage_screen.h"
 #include "fileops/decrypt_file.h"
 #include "fileops/encrypt_file.h"
@@ -45,7 +47,7 @@ void start_working_mode(RunParameters& parameters, const std::optional<FileIdent
 
 }  // namespace
 
-int run_driver(std::span<char* const> args, const Console& console, const FileLayer& files)
+int run_driver(std::span<char* const> args, const Console& console, const FileLayer& files, AskHidden ask)
 {
     RunParameters parameters;
     const WipedOnExit authentication_wiped(parameters.authentication);
@@ -96,6 +98,20 @@ int run_driver(std::span<char* const> args, const Console& console, const FileLa
     if (parameters.mode == MODE_NONE) {
         say(console, Message::mode_missing);
         return STATUS_USAGE_OR_REFUSED;
+    }
+    if (parameters.mode == MODE_MAKE_KEY_FILE && is_empty(parameters.authentication)) {
+        switch (ask_authentication(ask, console, parameters.authentication)) {
+        case AskedAuthentication::differ:
+            say(console, Message::authentication_differs);
+            return parameters.status;
+        case AskedAuthentication::too_long:
+            overlong.mark(ValueField::authentication, true);
+            report_overlong(overlong, console);
+            return STATUS_USAGE_OR_REFUSED;
+        case AskedAuthentication::not_asked:
+        case AskedAuthentication::taken:
+            break;
+        }
     }
     echo_parameters(parameters, console);
     start_working_mode(parameters, parameter_file_identity, console, files);

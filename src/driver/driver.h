@@ -5,15 +5,19 @@
 
 #include "driver/messages.h"
 #include "fileops/file_layer.h"
+#include "fileops/terminal.h"
 
 // Runs the program on `args` (its own name first) and returns the exit
 // status: 0 when an argument asks for `--help` or `/?` (the usage screen) or
-// `--version` (one line with the edition and version), nothing opened; 14 when the parameter file is not named or cannot be opened; 11
-// for the usage screen (no arguments), a missing mode, a value too long for
-// its field (no working mode runs then), or an unrecognised argument that no
-// mode entry of the parameter file cleared; 12 for every other run, whatever
-// the working mode reported. Each argument taken as the authentication is
-// blanked in place (blank_argument) once copied; the copy is wiped before the
-// driver returns.
+// `--version` (one line with the edition and version), nothing opened; 14
+// when the parameter file is not named or cannot be opened; 11 for the usage
+// screen (no arguments), a missing mode, a value too long for its field (no
+// working mode runs then), or an unrecognised argument that no mode entry of
+// the parameter file cleared; 12 for every other run, whatever the working
+// mode reported. When -m has no authentication, it is asked for through
+// `ask` (twice; two answers that differ end the run with a message before
+// the echo, with the status the run had). Each argument taken as the
+// authentication is blanked in place (blank_argument) once copied; the copy,
+// and what was typed, is wiped before the driver returns.
 int run_driver(std::span<char* const> args, const Console& console,
-               const FileLayer& files = system_file_layer());
+               const FileLayer& files = system_file_layer(), AskHidden ask = ask_on_terminal);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -16,6 +17,7 @@
 #include "driver/run_parameters.h"
 
 #include "fileops/file_layer_testing.h"
+#include "fileops/terminal_testing.h"
 #include "orvan_version.h"
 
 namespace {
@@ -286,7 +288,7 @@ FileLayer parameter_file_only()
 const FileLayer PARAMETER_FILE_ONLY = parameter_file_only();
 
 DriverRun run(std::vector<std::string> arguments, Catalogue catalogue = english_text,
-              const FileLayer& files = PARAMETER_FILE_ONLY)
+              const FileLayer& files = PARAMETER_FILE_ONLY, AskHidden ask = no_terminal)
 {
     CapturedConsole captured(catalogue);
     std::string own_name = "orvan";
@@ -298,7 +300,7 @@ DriverRun run(std::vector<std::string> arguments, Catalogue catalogue = english_
     // would take.
     std::string beyond = "beyond the arguments";
     args.push_back(beyond.data());
-    const int status = run_driver(std::span(args.data(), args.size() - 1), captured.console(), files);
+    const int status = run_driver(std::span(args.data(), args.size() - 1), captured.console(), files, ask);
     return {captured.text(), status};
 }
 
@@ -378,7 +380,7 @@ TEST(DriverTest, HelpShowsTheUsageScreenInEachEditionAndOpensNothing)
 TEST(DriverTest, NoArgumentsAtAllShowTheUsageScreen)
 {
     CapturedConsole captured;
-    EXPECT_EQ(run_driver({}, captured.console()), 11);
+    EXPECT_EQ(run_driver({}, captured.console(), system_file_layer(), no_terminal), 11);
     EXPECT_EQ(captured.text().rfind("\nEncryption and decryption of files", 0), 0U);
 }
 
@@ -455,6 +457,85 @@ TEST(DriverTest, AReadErrorEndsTheParameterFileAndDropsTheCutLine)
     const DriverRun result = run({"-e", "-p", path}, english_text, failing);
     EXPECT_EQ(result.output.rfind("Crypted file: \nPlain file: \nKey file: key\nParameter file: " + path + "\n", 0), 0U);
     EXPECT_EQ(result.status, 12);
+}
+
+struct PromptCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string parameter_file;
+    std::deque<std::string> typed;
+    std::vector<std::string> prompts;  // what the terminal was asked
+    std::string output;
+    int status;
+};
+
+void PrintTo(const PromptCase& tried, std::ostream* out) { *out << tried.name; }
+
+const std::string FIRST_PROMPT = "Authentication: ";
+const std::string SECOND_PROMPT = "Authentication again: ";
+
+std::vector<PromptCase> prompt_cases()
+{
+    const std::string P = PARAMETER_FILE;
+    const std::string differ = "Error: The two entries of the authentication differ!\n";
+    return {
+        {"BothAnswersAgree", {"-m", "-p", P}, "", {"two words", "two words"}, {FIRST_PROMPT, SECOND_PROMPT},
+         make_echo(9, "", "0"), 12},
+        {"AnswersDiffer", {"-m", "-p", P}, "", {"two words", "two word"}, {FIRST_PROMPT, SECOND_PROMPT}, differ, 12},
+        {"DifferKeepsTheStatusOfTheRun", {"-x", "-m", "-p", P}, "", {"abc", "abd"}, {FIRST_PROMPT, SECOND_PROMPT}, differ, 11},
+        {"SecondAnswerEmpty", {"-m", "-p", P}, "", {"abc", ""}, {FIRST_PROMPT, SECOND_PROMPT}, differ, 12},
+        {"NoSecondAnswer", {"-m", "-p", P}, "", {"abc"}, {FIRST_PROMPT, SECOND_PROMPT}, differ, 12},
+        {"EmptyFirstAnswerIsNoAuthentication", {"-m", "-p", P}, "", {""}, {FIRST_PROMPT}, make_echo(0, "", "0"), 12},
+        {"FirstAnswerTooLong", {"-m", "-p", P}, "", {std::string(256, 'a')}, {FIRST_PROMPT}, too_long("-a", 255), 11},
+        {"SecondAnswerTooLong", {"-m", "-p", P}, "", {"abc", std::string(256, 'a')}, {FIRST_PROMPT, SECOND_PROMPT},
+         too_long("-a", 255), 11},
+        {"LongestAnswerFits", {"-m", "-p", P}, "", {std::string(255, 'a'), std::string(255, 'a')},
+         {FIRST_PROMPT, SECOND_PROMPT}, make_echo(255, "", "0"), 12},
+        {"GivenOnTheCommandLineNotAsked", {"-m", "-a", "abc", "-p", P}, "", {"x", "x"}, {}, make_echo(3, "", "0"), 12},
+        {"GivenInTheFileNotAsked", {"-m", "-p", P, "-k", "key"}, "-a abc\n", {"x", "x"}, {}, make_echo(3, "key", "0"), 12},
+        {"OtherModesNotAsked", {"-e", "-p", P}, "", {"x", "x"}, {}, encrypt_echo("", "", ""), 12},
+    };
+}
+
+class DriverPromptTest : public ::testing::TestWithParam<PromptCase> {
+protected:
+    ScratchFolder folder;
+};
+
+TEST_P(DriverPromptTest, AsksOnlyWhenMakingAKeyFileWithoutAuthentication)
+{
+    const PromptCase& tried = GetParam();
+    const std::string path = folder / "run.par";
+    write_whole_file(path, std::vector<std::uint8_t>(tried.parameter_file.begin(), tried.parameter_file.end()));
+    std::vector<std::string> arguments = tried.arguments;
+    for (std::string& argument : arguments) {
+        replace_all(argument, PARAMETER_FILE, path);
+    }
+    std::string expected = tried.output;
+    replace_all(expected, PARAMETER_FILE, path);
+    ScriptedTerminal::typed = tried.typed;
+    ScriptedTerminal::prompts.clear();
+
+    const DriverRun result = run(arguments, english_text, PARAMETER_FILE_ONLY, ScriptedTerminal::ask);
+    EXPECT_EQ(result.status, tried.status);
+    EXPECT_EQ(result.output.substr(0, expected.size()), expected);
+    EXPECT_EQ(ScriptedTerminal::prompts, tried.prompts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DriverPromptTest, ::testing::ValuesIn(prompt_cases()),
+                         [](const ::testing::TestParamInfo<PromptCase>& info) { return info.param.name; });
+
+TEST(DriverPromptTest, GermanPromptsAndMessage)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "run.par";
+    write_whole_file(path, {});
+    ScriptedTerminal::typed = {"abc", "abd"};
+    ScriptedTerminal::prompts.clear();
+    const DriverRun result = run({"-m", "-p", path}, german_text, PARAMETER_FILE_ONLY, ScriptedTerminal::ask);
+    EXPECT_EQ(result.output, "Fehler: Die beiden Eingaben der Authentisierung sind verschieden!\n");
+    EXPECT_EQ(ScriptedTerminal::prompts,
+              (std::vector<std::string>{"Authentisierung: ", "Authentisierung noch einmal: "}));
 }
 
 }  // namespace

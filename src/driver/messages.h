@@ -64,11 +64,16 @@ enum class Message {
 
     // Key-file generation.
     authentication_missing,
+    authentication_differs,
     length_warning_1,
     length_warning_2,
     length_warning_3,
     key_file_created,
     key_file_not_written,
+
+    // Prompts on the terminal, not on the console: no line feed follows.
+    prompt_authentication,
+    prompt_authentication_again,
 };
 
 // A catalogue maps every identifier to its printf-style text, without the
