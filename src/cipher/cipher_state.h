@@ -30,7 +30,8 @@ inline constexpr std::array<std::size_t, WHEEL_COUNT> WHEEL_OFFSET = {0,    251,
 inline constexpr std::size_t WHEEL_BELOW = 48;
 
 // Room in front of wheel 0's region: the generator reads the staging rows up
-// to 15 bytes below a region, where they must hold zeros.
+// to 15 bytes below a region, where they must hold zeros
+// (STAGED_READ_BELOW_REGION in keystream.cpp).
 inline constexpr std::size_t WHEEL_AREA_LEAD = 16;
 
 inline constexpr std::array<std::size_t, WHEEL_COUNT> WHEEL_REGION = [] {

@@ -89,6 +89,27 @@ static_assert(WHEEL_BELOW >= 2 * BATCH_STEPS - 1);
 static_assert(WHEEL_BELOW >= VECTOR_BYTES * BATCH_VECTORS);
 static_assert(WHEEL_BELOW % VECTOR_BYTES == 0);
 
+// apply_staged reads the staging rows from VECTOR_BYTES - 1 bytes below a
+// batch's window, whose lowest byte lies VECTOR_BYTES * BATCH_VECTORS below
+// the wheel's start: this many bytes below the wheel's region. Those bytes
+// must be zero, so they must lie where no staging row is ever written: in
+// the WHEEL_AREA_LEAD bytes in front of wheel 0, and for every other wheel
+// in the top of the region below, whose staging row is written only below
+// its wheel's start + L - 1 (a sample position stays under start + L, and
+// its changes are stored below it), L + 1 bytes under that region's end.
+constexpr std::size_t STAGED_READ_BELOW_REGION = [] {
+    const std::size_t below_start = VECTOR_BYTES * BATCH_VECTORS + VECTOR_BYTES - 1;
+    return below_start > WHEEL_BELOW ? below_start - WHEEL_BELOW : 0;
+}();
+static_assert(STAGED_READ_BELOW_REGION <= WHEEL_AREA_LEAD,
+              "the staging rows are read in front of the wheel area");
+static_assert([] {
+    for (std::size_t k = 1; k < WHEEL_COUNT; ++k) {
+        if (STAGED_READ_BELOW_REGION > WHEEL_LENGTH[k - 1] + 1) return false;
+    }
+    return true;
+}(), "the staging rows are read where the wheel below stages its changes");
+
 // The 16-bit wheel reads take their low byte from the lower address, and the
 // 64-bit output words put their first byte there.
 static_assert(std::endian::native == std::endian::little);
