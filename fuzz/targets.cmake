@@ -1,12 +1,14 @@
 # What every build of the fuzz targets shares: their names and the support
-# code of their checks (with both catalogues, which orvan_core leaves out).
-set(ORVAN_FUZZ_TARGETS read_number driver decrypt)
+# code of their checks (with both catalogues, which orvan_core leaves out, and
+# the plain reference cipher of the unit tests).
+set(ORVAN_FUZZ_TARGETS read_number driver decrypt keystream)
 
 if(NOT TARGET orvan_fuzz_support)
     add_library(orvan_fuzz_support STATIC
         ${PROJECT_SOURCE_DIR}/fuzz/fuzz_check.cpp
         ${PROJECT_SOURCE_DIR}/fuzz/message_lines.cpp
         ${PROJECT_SOURCE_DIR}/fuzz/scratch_folder.cpp
+        ${PROJECT_SOURCE_DIR}/src/cipher/reference_cipher_test_support.cpp
         ${PROJECT_SOURCE_DIR}/src/driver/catalogue_en.cpp
         ${PROJECT_SOURCE_DIR}/src/driver/catalogue_de.cpp)
     target_include_directories(orvan_fuzz_support PUBLIC ${PROJECT_SOURCE_DIR}/fuzz)
