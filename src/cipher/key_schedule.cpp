@@ -12,6 +12,9 @@
 
 namespace {
 
+// The key schedule, rules K1 to K8 of docs/cipher.md with their parts F, R,
+// W and X, cited below by number.
+
 // Mixing leaves only bytes from here to 255 of the wheel block combined with
 // the mix block (see cipher_init).
 constexpr std::size_t MIXED_FROM = 96;
@@ -20,7 +23,7 @@ constexpr std::size_t SEED_SPACING = 100;
 constexpr int WARM_UP_PASSES = 4;
 constexpr std::size_t WARM_UP_DISCARDED = 256;
 
-// 256 exchanges of the running index i with the running index j passed
+// X: 256 exchanges of the running index i with the running index j passed
 // through fixed_permutation. Both strides are odd, so i and j each visit
 // every value once.
 void exchange_run(WideTable& table, std::uint8_t i, std::uint8_t i_stride,
@@ -40,6 +43,7 @@ constexpr std::uint8_t odd(unsigned value)
 
 }  // namespace
 
+// F1 to F3.
 void table_fill(std::size_t k, std::uint8_t seed)
 {
     WideTable& table = cipher_state.tables[k];
@@ -55,12 +59,13 @@ void table_fill(std::size_t k, std::uint8_t seed)
 
 void table_reshuffle(std::size_t k)
 {
-    // Drawn in this order: i, i-stride, j, j-stride.
+    // R1: drawn in this order: i, i-stride, j, j-stride; R2 and R3 below.
     std::array<std::uint8_t, 4> drawn;
     cipher_next_bytes(drawn);
     exchange_run(cipher_state.tables[k], drawn[0], odd(drawn[1]), drawn[2], odd(drawn[3]));
 }
 
+// K3 and K7.
 void load_wheels(const WheelBlock& block)
 {
     // Also clears the staging rows, which the generator expects to be zero
@@ -74,6 +79,7 @@ void load_wheels(const WheelBlock& block)
     }
 }
 
+// W.
 void warm_up()
 {
     for (int pass = 0; pass < WARM_UP_PASSES; ++pass) {
@@ -85,18 +91,19 @@ void warm_up()
 
 void cipher_init(const MixBlock& mix, WheelBlock& wheel)
 {
-    // The format's mixing pass runs i from 0 to 1375 over B[i mod 256] ^=
-    // M[i mod 256]: bytes 0 to 95 are combined six times and so come back
+    // K1. The format's mixing pass runs i from 0 to 1375 over B[i mod 256]
+    // ^= M[i mod 256]: bytes 0 to 95 are combined six times and so come back
     // unchanged, bytes 96 to 255 five times, i.e. once.
     for (std::size_t n = MIXED_FROM; n < MIX_BLOCK_SIZE; ++n) wheel[n] ^= mix[n];
 
+    // K2.
     for (std::size_t k = 0; k < TABLE_COUNT; ++k) table_fill(k, wheel[SEED_SPACING * k]);
 
-    // The positions come before the wheels, which are placed from the
-    // sample position on. The state keeps the sample position of each
-    // wheel, its taps lie at TAP_DISTANCE. A start value equal to the wheel
-    // length reads as index 0 and steps to length - 1, exactly like 0; the
-    // generator relies on positions below the length.
+    // K4 and K3. The positions come before the wheels, which are placed
+    // from the sample position on. The state keeps the sample position of
+    // each wheel, its taps lie at TAP_DISTANCE. A start value equal to the
+    // wheel length reads as index 0 and steps to length - 1, exactly like 0;
+    // the generator relies on positions below the length.
     for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
         cipher_state.sample_at[k] = static_cast<std::uint16_t>(
             wheel_start(k) + static_cast<std::size_t>(COUNTER_START[k][0]) % WHEEL_LENGTH[k]);
@@ -106,8 +113,8 @@ void cipher_init(const MixBlock& mix, WheelBlock& wheel)
     cipher_state.control = CONTROL_START;
     cipher_state.out_count = OUT_COUNT_START;
 
-    warm_up();
-    cipher_next_bytes(wheel);
-    load_wheels(wheel);
-    warm_up();
+    warm_up();                 // K5
+    cipher_next_bytes(wheel);  // K6
+    load_wheels(wheel);        // K7
+    warm_up();                 // K8
 }

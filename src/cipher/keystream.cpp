@@ -12,15 +12,16 @@
 #include "cipher/selection_order.h"
 #include "cipher/start_values.h"
 
-// How the generator is laid out for speed, while every byte stays as the
-// rules of the step fix it:
+// The keystream step, rules G0 to G6 of docs/cipher.md, cited below by
+// number. How the generator is laid out for speed, while every byte stays as
+// those rules fix it:
 //
-// One position per wheel. The four counters of a wheel move together, so the
-// state keeps only the sample position; the taps lie at TAP_DISTANCE ahead
-// of it.
+// One position per wheel. The four counters of a wheel move together (G0),
+// so the state keeps only the sample position; the taps lie at TAP_DISTANCE
+// ahead of it.
 //
-// Staged tap writes. A step does not XOR its tap changes into the wheel: it
-// stores them once per wheel into a staging row, at the sample position it
+// Staged tap writes. A step does not XOR its tap changes (G2.3, G2.4) into
+// the wheel: it stores them once per wheel into a staging row, at the sample position it
 // stepped to (the first change at position - 1 after one stepping, the
 // repeat step's at position - 2). After a batch of steps, each wheel's row
 // is XORed into the wheel at its three tap distances, 16 bytes at a time
@@ -37,7 +38,8 @@
 // Lazy wrapping. A wheel of length L lies in a region of 2 L bytes and
 // more: its bytes from the sample position p upwards, p to p + L - 1, hold
 // the wheel (byte n at the one of them that is n modulo L), so taps are plain
-// offsets from p and no index is reduced. The WHEEL_BELOW bytes below p are
+// offsets from p and no index is reduced (G0 wraps a counter below 0 to
+// L - 1; here the position runs on below p and the bytes follow it). The WHEEL_BELOW bytes below p are
 // copies of those L further up, renewed after every batch (after its tap
 // changes), for the reads of the next batch, which reach at most
 // 2 * BATCH_STEPS - 1 below its first position. When p has run below
@@ -45,7 +47,7 @@
 // in about L / 1.5 steps, as a position moves by 1.5 a step on average.
 //
 // Samples through their own stores. The later stages pick the samples in an
-// order the control value chooses, so they are read back from memory, and
+// order the control value chooses (G3), so they are read back from memory, and
 // each wheel's sample is stored there on its own as 32 bits. This processor
 // forwards a store to a later load only when both start at the same address:
 // a load from inside a wider store (the eight samples stored as one vector,
@@ -173,8 +175,8 @@ constexpr std::array<WheelLanes, 256> MOVE_LANES = lanes_of_mask([](bool twice) 
 constexpr std::array<WheelLanes, 256> KEEP_LANES =
     lanes_of_mask([](bool twice) { return twice ? 0xFFFF : 0xFF00; });
 
-// The chosen table of the exchange stage for every value of t + out_count
-// (taken modulo 256 first).
+// The chosen table of the exchange stage (G5) for every value of
+// t + out_count (taken modulo 256 first).
 constexpr std::array<std::uint8_t, 256> TABLE_OF_SUM = [] {
     std::array<std::uint8_t, 256> table{};
     for (std::size_t sum = 0; sum < table.size(); ++sum) {
@@ -195,8 +197,9 @@ inline void exchange(WideTable& table, std::uint32_t x, std::uint32_t y)
     std::swap(table[x], table[y]);
 }
 
-// The next control and repeat mask, the table exchange and the output byte.
-// Reads only tables 8 to 11; the wheel steps have already read tables 0 to 7,
+// The next control and repeat mask (G4), the table exchange (G5) and the
+// output byte (G6), the samples taken in the selection order (G3). Reads
+// only tables 8 to 11; the wheel steps have already read tables 0 to 7,
 // which the exchange may change.
 [[gnu::always_inline]] inline std::uint8_t output_stage(CipherState& state,
                                                         const std::array<std::uint32_t, WHEEL_COUNT>& sample,
@@ -207,10 +210,12 @@ inline void exchange(WideTable& table, std::uint32_t x, std::uint32_t y)
     const auto value = [&](std::size_t k, std::uint32_t x) { return static_cast<std::uint8_t>(state.tables[k][x]); };
     const std::uint32_t out_count = steer.out_count;
 
+    // G4
     steer.control = value(8, s(7));
     steer.repeat_mask = value(8, s(1));
 
     {
+        // G5
         const std::uint32_t t = value(9, s(2));
         const std::uint32_t a = value(9, s(3));
         std::uint32_t b = value(9, s(4));
@@ -218,7 +223,7 @@ inline void exchange(WideTable& table, std::uint32_t x, std::uint32_t y)
         exchange(state.tables[TABLE_OF_SUM[(t + out_count) & 0xFF]], a, b);
     }
 
-    // Read after the exchange above, which may have hit table 10 or 11.
+    // G6, read after the exchange above, which may have hit table 10 or 11.
     const std::uint32_t t = value(10, s(5));
     std::uint32_t a = value(10, s(6));
     const std::uint32_t b = value(10, s(0));
@@ -228,39 +233,41 @@ inline void exchange(WideTable& table, std::uint32_t x, std::uint32_t y)
     return value(11, b);
 }
 
-// One keystream step. `at` holds the wheels' sample positions in the wheel
-// area; the tap changes go to the staging rows.
+// One keystream step: the samples (G1), the wheel steps (G2) and the later
+// stages (output_stage). `at` holds the wheels' sample positions in the
+// wheel area; the tap changes go to the staging rows.
 [[gnu::always_inline]] inline std::uint8_t step(CipherState& state, Lanes& at, Steering& steer)
 {
     const std::uint8_t* const wheels = state.wheel_area.data();
     std::uint8_t* const staged = state.staged.data();
     const std::array<std::uint16_t, WHEEL_COUNT>& keep = KEEP_LANES[steer.repeat_mask].lane;
 
-    // Wheel 0's table is indexed by wheel 7's sample.
+    // Wheel 0's table is indexed by wheel 7's sample (G2: q).
     std::uint32_t previous_sample = wheels[at[WHEEL_COUNT - 1]];
     std::array<std::uint32_t, WHEEL_COUNT> sample;
     for_each_wheel([&]<std::size_t K>() __attribute__((always_inline)) {
         const std::size_t position = at[K];
-        // One 16-bit read gives the sample (high byte) beside the byte the
-        // repeat step reads, one position below (low byte): the taps never
-        // meet either, so the first changes need not come first.
+        // One 16-bit read gives the sample (G1, high byte) beside the byte
+        // the repeat step reads, one position below (low byte): the taps
+        // never meet either, so the first changes need not come first.
         std::uint16_t bytes;
         std::memcpy(&bytes, wheels + position - 1, sizeof bytes);
         const std::uint32_t pair = bytes;
         sample[K] = pair >> 8;
-        // High byte: the first change, T[q] ^ sample; low byte: the repeat
-        // step's change, T[q] ^ the byte below, or 0 for a wheel that steps
-        // once (a table entry holds its value in both bytes). Stored at
-        // position - 2, they land at position - 1 and position - 2, the
-        // positions after the first and the second stepping. A wheel that
-        // steps once moves by one only, and the next step's first change
-        // overwrites that 0. So the repeat bit decides only how far the
-        // position moves: no branch.
+        // High byte: the first change, T[q] ^ sample (G2.2); low byte: the
+        // repeat step's change, T[q] ^ the byte below (G2.4), or 0 for a
+        // wheel that steps once (a table entry holds its value in both
+        // bytes). Stored at position - 2, they land at position - 1 and
+        // position - 2, the positions after the first and the second
+        // stepping. A wheel that steps once moves by one only, and the next
+        // step's first change overwrites that 0. So the repeat bit decides
+        // only how far the position moves: no branch.
         const std::uint16_t change =
             static_cast<std::uint16_t>((pair ^ state.tables[K][previous_sample]) & keep[K]);
         std::memcpy(staged + position - 2, &change, sizeof change);
         previous_sample = sample[K];
     });
+    // G2.1, and G2.4's second stepping for a wheel whose repeat bit is set.
     Lanes move;
     std::memcpy(&move, MOVE_LANES[steer.repeat_mask].lane.data(), sizeof move);
     at -= move;

@@ -2,6 +2,9 @@
 
 #include <sstream>
 
+// Each rule of docs/cipher.md written out as it stands there, cited by its
+// number.
+
 namespace {
 
 const int LENGTHS[8] = {251, 229, 199, 181, 163, 139, 113, 101};
@@ -31,6 +34,7 @@ std::uint8_t rotate_left(std::uint8_t x, int by)
     return static_cast<std::uint8_t>((x << by) | (x >> (8 - by)));
 }
 
+// G0.
 void step_positions(ReferenceCipher& c, int k)
 {
     for (int j = 0; j < 4; j++) {
@@ -39,6 +43,7 @@ void step_positions(ReferenceCipher& c, int k)
     }
 }
 
+// The byte of wheel k at counter j.
 std::uint8_t& wheel_byte(ReferenceCipher& c, int k, int j)
 {
     return c.wheels[k][c.positions[k][j] % LENGTHS[k]];
@@ -51,6 +56,7 @@ void swap_entries(std::array<std::uint8_t, 256>& table, int x, int y)
     table[y] = keep;
 }
 
+// X.
 void shuffle(std::array<std::uint8_t, 256>& table, int i, int i_stride, int j, int j_stride)
 {
     for (int n = 0; n < 256; n++) {
@@ -60,6 +66,7 @@ void shuffle(std::array<std::uint8_t, 256>& table, int i, int i_stride, int j, i
     }
 }
 
+// F1 to F3.
 void fill(ReferenceCipher& c, int k, int s)
 {
     int pos = s;
@@ -71,6 +78,7 @@ void fill(ReferenceCipher& c, int k, int s)
     shuffle(c.tables[k], (s + 2) % 256, ((s + 3) % 256) | 1, (s + 4) % 256, ((s + 5) % 256) | 1);
 }
 
+// R1 to R3.
 void reshuffle(ReferenceCipher& c, int k)
 {
     int i = reference_next_byte(c);
@@ -80,6 +88,7 @@ void reshuffle(ReferenceCipher& c, int k)
     shuffle(c.tables[k], i, i_stride | 1, j, j_stride | 1);
 }
 
+// K3 and K7.
 void load(ReferenceCipher& c, const WheelBlock& block)
 {
     for (int k = 0; k < 8; k++) {
@@ -87,6 +96,7 @@ void load(ReferenceCipher& c, const WheelBlock& block)
     }
 }
 
+// W.
 void warm(ReferenceCipher& c)
 {
     for (int pass = 0; pass < 4; pass++) {
@@ -137,13 +147,18 @@ void reference_init(ReferenceCipher& c, const MixBlock& mix, WheelBlock& wheel,
                     const ReferenceCounterStarts& starts)
 {
     c.draws = 0;
+    // K1, as the loop whose net effect the rule states.
     for (int i = 0; i < 1376; i++) wheel[i % 256] ^= mix[i % 256];
+    // K2.
     for (int k = 0; k < 12; k++) fill(c, k, wheel[100 * k]);
+    // K3.
     load(c, wheel);
+    // K4.
     c.positions = starts;
     c.repeat_mask = 0x5A;
     c.control = 0xC3;
     c.out_count = 0x17;
+    // K5 to K8.
     warm(c);
     for (int i = 0; i < 1376; i++) wheel[i] = reference_next_byte(c);
     load(c, wheel);
@@ -152,22 +167,25 @@ void reference_init(ReferenceCipher& c, const MixBlock& mix, WheelBlock& wheel,
 
 std::uint8_t reference_next_byte(ReferenceCipher& c)
 {
+    // G1.
     std::uint8_t sample[8];
     for (int k = 0; k < 8; k++) sample[k] = wheel_byte(c, k, 0);
 
+    // G2.
     for (int k = 0; k < 8; k++) {
         std::uint8_t q = sample[(k + 7) % 8];
         std::array<std::uint8_t, 256>& table = c.tables[k];
-        step_positions(c, k);
-        std::uint8_t e = table[q] ^ sample[k];
-        for (int j = 1; j <= 3; j++) wheel_byte(c, k, j) ^= e;
-        if (c.repeat_mask & (1 << k)) {
+        step_positions(c, k);                   // G2.1
+        std::uint8_t e = table[q] ^ sample[k];  // G2.2
+        for (int j = 1; j <= 3; j++) wheel_byte(c, k, j) ^= e;  // G2.3
+        if (c.repeat_mask & (1 << k)) {         // G2.4
             e = wheel_byte(c, k, 0) ^ table[q];
             step_positions(c, k);
             for (int j = 1; j <= 3; j++) wheel_byte(c, k, j) ^= e;
         }
     }
 
+    // G3.
     int v = c.control;
     int stride = 2 * (v & 3) + 1;
     int start = (v >> 2) & 7;
@@ -180,9 +198,11 @@ std::uint8_t reference_next_byte(ReferenceCipher& c)
     std::uint8_t S[8];
     for (int i = 0; i < 8; i++) S[i] = sample[order[i]];
 
+    // G4.
     c.control = c.tables[8][S[7]];
     c.repeat_mask = c.tables[8][S[1]];
 
+    // G5.
     int t = c.tables[9][S[2]];
     int a = c.tables[9][S[3]];
     int b = c.tables[9][S[4]];
@@ -190,6 +210,7 @@ std::uint8_t reference_next_byte(ReferenceCipher& c)
     int chosen = ((t + c.out_count) % 256) % 12;
     swap_entries(c.tables[chosen], a, b);
 
+    // G6.
     t = c.tables[10][S[5]];
     a = c.tables[10][S[6]];
     b = c.tables[10][S[0]];

@@ -10,8 +10,8 @@
 
 using SelectionOrder = std::array<std::uint8_t, 8>;
 
-// Bits 0-1 give an odd stride, bits 2-4 the first wheel, bits 5-7 the stage
-// whose wheel is exchanged with stage 0's.
+// Rule G3 of docs/cipher.md: bits 0-1 give an odd stride, bits 2-4 the
+// first wheel, bits 5-7 the stage whose wheel is exchanged with stage 0's.
 constexpr SelectionOrder selection_order(std::uint8_t control)
 {
     const unsigned stride = 2 * (control & 3U) + 1;
