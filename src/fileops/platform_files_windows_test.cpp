@@ -173,6 +173,24 @@ TEST(WindowsFileLayer, DevicesAndPipesAreWrittenInPlace)
     EXPECT_EQ(received, sent);
 }
 
+// A key file is read by position: a pipe gives its bytes once, so it is
+// refused as soon as it is open; a device or a file on a disk is not.
+TEST(WindowsFileLayer, AFileReadByPositionIsNoPipe)
+{
+    const std::string pipe_name = "\\\\.\\pipe\\orvan-key-test-" + std::to_string(::GetCurrentProcessId());
+    const HANDLE server = ::CreateNamedPipeA(pipe_name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                             1 << 16, 0, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(InputFile::open(system_file_layer(), pipe_name.c_str(), InputFile::Accept::by_position));
+    ::CloseHandle(server);
+
+    ScratchFolder folder;
+    const std::string regular = folder / "key";
+    write_whole_file(regular, pattern_bytes(100));
+    EXPECT_TRUE(InputFile::open(system_file_layer(), regular.c_str(), InputFile::Accept::by_position));
+    EXPECT_TRUE(InputFile::open(system_file_layer(), "NUL", InputFile::Accept::by_position));
+}
+
 // Until commit() the output lives in the target's folder, however the path
 // separates it: so the move over the target never crosses a volume.
 TEST(WindowsFileLayer, TheOutputIsWrittenInTheTargetsFolder)
