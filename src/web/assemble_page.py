@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Makes the one self-contained page: the template with the page's script,
-and the worker's script (the wasm module's JavaScript, the module itself
-embedded, followed by the worker's own part), set into it. The page's
+and the worker's script (the wasm module in base64, the module's JavaScript,
+then the worker's own part), set into it. The page's
 Content-Security-Policy allows exactly these scripts and no request at all.
 
-usage: assemble_page.py <template> <page.js> <module.js> <worker.js> <output>
+usage: assemble_page.py <template> <page.js> <module.js> <module.wasm> <worker.js> <output>
 """
 import base64
 import hashlib
@@ -18,15 +18,18 @@ def inline(script: str, where: str) -> str:
 
 
 def main() -> None:
-    template, page_path, module_path, worker_path, output = sys.argv[1:]
+    template, page_path, module_path, wasm_path, worker_path, output = sys.argv[1:]
     with open(template, encoding="utf-8") as f:
         html = f.read()
     with open(page_path, encoding="utf-8") as f:
         page = inline(f.read(), page_path)
     with open(module_path, encoding="utf-8") as f:
         module = f.read()
+    with open(wasm_path, "rb") as f:
+        wasm = base64.b64encode(f.read()).decode("ascii")
     with open(worker_path, encoding="utf-8") as f:
-        worker = inline(module + "\n" + f.read(), f"{module_path} + {worker_path}")
+        worker = inline(f"const ORVAN_WASM_BASE64 = '{wasm}';\n{module}\n{f.read()}",
+                        f"{module_path} + {worker_path}")
 
     digest = base64.b64encode(hashlib.sha256(page.encode("utf-8")).digest()).decode("ascii")
     # The worker is started from a blob: URL and inherits this policy; wasm

@@ -309,6 +309,10 @@ class BrowserTests:
         strays = [url for url in requests
                   if url != self.url and not url.startswith(("blob:", "data:"))]
         assert not strays, strays
+        # Nor did the page try one that its policy refused, nor fail at all.
+        errors = [entry["message"] for entry in self.browser.driver.get_log("browser")
+                  if entry["level"] == "SEVERE"]
+        assert not errors, errors
 
 
 def german_tests(browser, scratch, url):

@@ -173,13 +173,14 @@ function finish(form, message) {
     box.classList.add(good ? 'good' : 'bad');
     if (good) offer(form, message.file);
     box.dataset.outcome = String(message.outcome);
-    form.querySelector('progress').value = good ? 100 : 0;
+    if (!good) form.querySelector('progress').value = 0;
 }
 
 function start(form, job) {
     busy = true;
     clearResult(form);
     result(form).querySelector('.lines').textContent = text('working');
+    form.querySelector('progress').value = 0;
     for (const button of document.querySelectorAll('button.run')) button.disabled = true;
     worker.onmessage = (event) => {
         const message = event.data;

@@ -1,8 +1,10 @@
 // The page's worker: runs one working mode at a time, in the wasm build of
 // the programs' driver, on the files the page hands it. The files chosen are
-// read in pieces where they lie (WORKERFS), the output is made in memory and
-// handed back as a Blob only when the run ended well. The authentication
-// and every copy of key material made here are overwritten when a run ends.
+// read in pieces where they lie (WORKERFS); the output is made in pages that
+// are handed to the browser's Blob storage as they fill (which keeps large
+// ones on its disk, not in the page's memory), and handed back as one Blob
+// only when the run ended well. The authentication and every copy of key
+// material made here are overwritten when a run ends.
 'use strict';
 
 let printed = [];
@@ -21,9 +23,93 @@ function report(total) {
     }
 }
 
+// An output file in pages of PAGE_SIZE bytes. A full page past the first
+// goes to the browser's Blob storage once the writes have moved past it; the
+// first stays in memory, since encryption writes its header there last.
+const PAGE_SIZE = 4 << 20;
+
+class PagedOutput {
+    constructor() {
+        this.pages = [];  // Uint8Array in memory, or Blob once handed over
+        this.size = 0;
+    }
+
+    page(index) {
+        while (this.pages.length <= index) this.pages.push(new Uint8Array(PAGE_SIZE));
+        let page = this.pages[index];
+        if (page instanceof Blob) {
+            page = new Uint8Array(new FileReaderSync().readAsArrayBuffer(page));
+            this.pages[index] = page;
+        }
+        return page;
+    }
+
+    write(source, position) {
+        let done = 0;
+        while (done < source.length) {
+            const at = position + done;
+            const index = Math.floor(at / PAGE_SIZE);
+            const inPage = at % PAGE_SIZE;
+            const count = Math.min(source.length - done, PAGE_SIZE - inPage);
+            this.page(index).set(source.subarray(done, done + count), inPage);
+            done += count;
+        }
+        this.size = Math.max(this.size, position + source.length);
+        const current = Math.floor(this.size / PAGE_SIZE);
+        for (let index = 1; index < current; index++) {
+            if (!(this.pages[index] instanceof Blob)) this.handOver(index);
+        }
+    }
+
+    handOver(index) {
+        const page = this.pages[index];
+        this.pages[index] = new Blob([page]);
+        page.fill(0);
+    }
+
+    read(target, offset, length, position) {
+        const end = Math.min(this.size, position + length);
+        let at = position;
+        while (at < end) {
+            const index = Math.floor(at / PAGE_SIZE);
+            const inPage = at % PAGE_SIZE;
+            const count = Math.min(end - at, PAGE_SIZE - inPage);
+            const page = this.pages[index];
+            const bytes = page instanceof Blob
+                ? new Uint8Array(new FileReaderSync().readAsArrayBuffer(page.slice(inPage, inPage + count)))
+                : page.subarray(inPage, inPage + count);
+            target.set(bytes, offset + (at - position));
+            at += count;
+        }
+        return Math.max(0, end - position);
+    }
+
+    resize(size) {
+        this.size = size;
+        this.pages.length = Math.ceil(size / PAGE_SIZE);
+    }
+
+    blob() {
+        const last = this.pages.length - 1;
+        const parts = this.pages.map((page, index) =>
+            page instanceof Blob ? page : page.subarray(0, index === last ? this.size - index * PAGE_SIZE : PAGE_SIZE));
+        return new Blob(parts, { type: 'application/octet-stream' });
+    }
+
+    wipe() {
+        for (const page of this.pages) if (page instanceof Uint8Array) page.fill(0);
+        this.pages = [];
+        this.size = 0;
+    }
+}
+
 function loadModule() {
     if (modulePromise === null) {
+        // The module's wasm is given as bytes (the page holds it in base64),
+        // so the module never fetches it: the page's policy would refuse.
+        const wasm = Uint8Array.from(atob(ORVAN_WASM_BASE64), (c) => c.charCodeAt(0));
         modulePromise = createOrvanModule({
+            wasmBinary: wasm,
             print: (line) => printed.push(line),
             printErr: () => {},
         }).then((module) => {
@@ -52,15 +138,40 @@ function watchFiles(module) {
         }
         return bytes.length;
     };
+    // Files made in the output folder keep their bytes in a PagedOutput.
     const memfs = module.FS.filesystems.MEMFS;
-    const write = memfs.stream_ops.write;
-    memfs.stream_ops.write = (stream, buffer, offset, length, position, canOwn) => {
-        const written = write(stream, buffer, offset, length, position, canOwn);
+    const createNode = memfs.createNode;
+    memfs.createNode = (parent, name, mode, dev) => {
+        const node = createNode(parent, name, mode, dev);
+        if (parent && parent.pagedOutput && module.FS.isFile(mode)) node.paged = new PagedOutput();
+        return node;
+    };
+    const resize = memfs.resizeFileStorage;
+    memfs.resizeFileStorage = (node, size) => {
+        if (!node.paged) return resize(node, size);
+        node.paged.resize(size);
+        node.usedBytes = size;
+    };
+    // The file nodes' operations, which MEMFS copied into its table when
+    // it mounted the root.
+    const fileOps = memfs.ops_table.file.stream;
+    const read = fileOps.read;
+    fileOps.read = (stream, buffer, offset, length, position) => {
+        const node = stream.node;
+        return node.paged ? node.paged.read(buffer, offset, length, position) : read(stream, buffer, offset, length, position);
+    };
+    const write = fileOps.write;
+    fileOps.write = (stream, buffer, offset, length, position, canOwn) => {
+        const node = stream.node;
+        if (!node.paged) return write(stream, buffer, offset, length, position, canOwn);
+        node.paged.write(buffer.subarray(offset, offset + length), position);
+        node.usedBytes = node.paged.size;
+        node.timestamp = Date.now();
         if (measured !== null && measured.output) {
-            done += written;
+            done += length;
             report(measured.total);
         }
-        return written;
+        return length;
     };
 }
 
@@ -73,6 +184,7 @@ function removeTree(FS, path) {
         if (FS.isDir(node.mode)) {
             removeTree(FS, child);
         } else {
+            if (node.paged) node.paged.wipe();
             if (node.contents && node.contents.fill) node.contents.fill(0);
             FS.unlink(child);
         }
@@ -91,9 +203,8 @@ function takeOutput(FS, folder) {
     const names = FS.readdir(folder).filter((name) => name !== '.' && name !== '..');
     if (names.length !== 1) return null;
     const node = FS.lookupPath(`${folder}/${names[0]}`).node;
-    if (!FS.isFile(node.mode)) return null;
-    const contents = node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
-    return { name: names[0], blob: new Blob([contents], { type: 'application/octet-stream' }) };
+    if (!FS.isFile(node.mode) || !node.paged) return null;
+    return { name: names[0], blob: node.paged.blob() };
 }
 
 // Writes the arguments into the wasm memory as a C argv; returns it and the
@@ -136,6 +247,7 @@ async function run(job) {
     };
     const output = `${root}/out`;
     FS.mkdir(output);
+    FS.lookupPath(output).node.pagedOutput = true;
     const parameterFile = `${root}/orvan.par`;
     FS.writeFile(parameterFile, '');
     const args = ['orvan'];
