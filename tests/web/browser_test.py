@@ -254,12 +254,12 @@ class BrowserTests:
         run_native(folder, "-e", "-f", "letter.txt", "-c", name, "-k", "office.key")
         return folder / name
 
-    def decrypt_in_page(self, crypted, key):
+    def decrypt_in_page(self, crypted, key, timeout=60):
         self.fresh_page()
         self.browser.show("decrypt")
         self.browser.choose("decrypt-crypted", crypted)
         self.browser.choose("decrypt-key", key)
-        return self.browser.run("decrypt")
+        return self.browser.run("decrypt", timeout)
 
     def test_decrypts_what_the_program_encrypted(self):
         outcome, lines, offered = self.decrypt_in_page(self.crypted_by_the_program(), self.key)
@@ -344,7 +344,7 @@ def large_file_tests(tests):
         assert float(progress) == 100, progress
         crypted = tests.work / "large.crypt"
         shutil.move(tests.browser.download("encrypt", timeout=600), crypted)
-        outcome, lines, _ = tests.decrypt_in_page(crypted, tests.key)
+        outcome, lines, _ = tests.decrypt_in_page(crypted, tests.key, timeout=600)
         assert outcome == DECRYPTED, (outcome, lines)
         back = tests.browser.download("decrypt", timeout=600)
         assert sha256(back) == sha256(plain)
