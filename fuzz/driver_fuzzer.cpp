@@ -46,13 +46,19 @@ int open_parameter_file_only(const char* path, int flags, mode_t mode)
 }
 
 
-int refuse_rename(const char*, const char*)
+int refuse_openat(int, const char*, int, mode_t)
 {
     errno = EACCES;
     return -1;
 }
 
-int refuse_unlink(const char*)
+int refuse_renameat(int, const char*, int, const char*, bool)
+{
+    errno = EACCES;
+    return -1;
+}
+
+int refuse_unlinkat(int, const char*, int)
 {
     errno = EACCES;
     return -1;
@@ -81,8 +87,9 @@ FileLayer make_parameter_file_only()
 {
     FileLayer files = system_file_layer();
     files.open = open_parameter_file_only;
-    files.rename = refuse_rename;
-    files.unlink = refuse_unlink;
+    files.openat = refuse_openat;
+    files.renameat = refuse_renameat;
+    files.unlinkat = refuse_unlinkat;
     files.fdatasync = refuse_on_descriptor;
     files.fsync = refuse_on_descriptor;
     files.fchmod = refuse_fchmod;

@@ -8,6 +8,7 @@ import os
 import pwd
 import re
 import resource
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -458,6 +459,38 @@ class CryptCli(unittest.TestCase):
             self.assertEqual(self.read("out/B.TXT"), plain)
             self.assertEqual(self.read("C.CRY"), crypted)
             os.remove(self.path("out/B.TXT"))
+    @unittest.skipUnless(not ON_WINDOWS and os.geteuid() == 0 and shutil.which("setpriv"),
+                         "needs root and setpriv to act as another user")
+    def test_a_link_planted_in_a_shared_folder_is_not_followed(self):
+        # Another user plants links in a sticky folder open to all, as /tmp
+        # is, in the hope that a decryption there writes through them.
+        plain = os.urandom(3000)
+        self.write("P.TXT", plain)
+        self.encrypt("en", "P.TXT", "C.CRY")
+        self.write("victim/.profile", b"the user's own settings")
+        nobody = pwd.getpwnam("nobody")
+        shared = self.path("shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o1777)
+        os.chmod(self.dir, 0o755)
+        profile = self.path("victim/.profile")
+        as_nobody = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups"]
+        subprocess.run(as_nobody + ["ln", "-s", profile, "out.txt"], cwd=shared, check=True)
+        subprocess.run(as_nobody + ["ln", "-s", self.path("victim/new"), "new.txt"], cwd=shared, check=True)
+        for edition in ("en", "de"):
+            for link in ("shared/out.txt", "shared/new.txt"):
+                with self.subTest(edition=edition, link=link):
+                    self.assertEqual(self.decrypt(edition, "C.CRY", link),
+                                     self.texts(edition, "plain_not_opened"))
+                    self.assertEqual(self.read("victim/.profile"), b"the user's own settings")
+                    self.assertEqual(sorted(os.listdir(self.path("victim"))), [".profile"])
+                    self.assertTrue(os.path.islink(self.path(link)))
+        # The user's own link there is followed.
+        os.symlink(self.path("victim/mine"), self.path("shared/mine.txt"))
+        self.assertEqual(self.decrypt("en", "C.CRY", "shared/mine.txt"),
+                         self.texts("en", "wait", "decrypted", "ok"))
+        self.assertEqual(self.read("victim/mine"), plain)
+
 
 if __name__ == "__main__":
     PROGRAMS["en"] = os.path.abspath(os.environ["ORVAN_EN"])

@@ -2,7 +2,9 @@
 its warnings, and every way the key file can fail to come about."""
 
 import os
+import pwd
 import resource
+import shutil
 import select
 import signal
 import subprocess
@@ -223,6 +225,34 @@ class MakeKeyFile(unittest.TestCase):
         self.assertTrue(os.path.islink(self.file("link")))
         self.assertEqual(self.read("real"), self.read("plain"))
         self.assertEqual(self.names(), ["link", "params", "plain", "real"])
+
+    @unittest.skipUnless(not ON_WINDOWS and os.geteuid() == 0 and shutil.which("setpriv"),
+                         "needs root and setpriv to act as another user")
+    def test_a_key_file_planted_by_another_user_lends_it_nothing(self):
+        # Another user puts a file open to all at the path of the key file
+        # to be made, in a folder both may write, and hopes to read the key.
+        nobody = pwd.getpwnam("nobody")
+        shared = self.file("shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o1777)
+        os.chmod(self.path, 0o755)
+        subprocess.run(["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
+                        "--clear-groups", "sh", "-c", "umask 0 && : > office.key"],
+                       cwd=shared, check=True)
+        planted = os.path.join(shared, "office.key")
+        self.assertEqual(os.stat(planted).st_uid, nobody.pw_uid)
+        self.assertEqual(self.make("en", "secret", "shared/office.key", 2000),
+                         ["Please wait . . .", "The key file was created!"])
+        made = os.stat(planted)
+        self.assertEqual(made.st_uid, os.geteuid())
+        self.assertEqual(made.st_mode & 0o7777, 0o600 & ~current_umask())
+        self.assertEqual(made.st_size, 2000)
+
+
+def current_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
 
 
 if __name__ == "__main__":

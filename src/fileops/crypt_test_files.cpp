@@ -183,6 +183,20 @@ int faulty_open(const char* path, int flags, mode_t mode)
     return fd;
 }
 
+// Opens in a folder make the output's new files only.
+int faulty_openat(int folder, const char* name, int flags, mode_t mode)
+{
+    if (active_faults.refuse_new_files && makes_a_file(flags)) {
+        errno = EACCES;
+        return -1;
+    }
+    const int fd = system_file_layer().openat(folder, name, flags, mode);
+    if (fd >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
+        writing_fds.push_back(fd);
+    }
+    return fd;
+}
+
 ssize_t faulty_read(int fd, void* buffer, std::size_t count)
 {
     if (active_faults.fail_read && among(path_fds, fd)) {
@@ -226,24 +240,25 @@ int faulty_close(int fd)
     return result;
 }
 
-int faulty_rename(const char* from, const char* to)
+int faulty_renameat(int from_folder, const char* from, int to_folder, const char* to, bool replace)
 {
     if (active_faults.fail_rename) {
         errno = EIO;
         return -1;
     }
-    return system_file_layer().rename(from, to);
+    return system_file_layer().renameat(from_folder, from, to_folder, to, replace);
 }
 
 FileLayer make_faulty_layer()
 {
     FileLayer layer = system_file_layer();
     layer.open = faulty_open;
+    layer.openat = faulty_openat;
     layer.read = faulty_read;
     layer.write = faulty_write;
     layer.fstat = faulty_fstat;
     layer.close = faulty_close;
-    layer.rename = faulty_rename;
+    layer.renameat = faulty_renameat;
     return layer;
 }
 

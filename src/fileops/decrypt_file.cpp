@@ -107,7 +107,10 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
         say(console, Message::plain_file_exists, shown_name(plain_path.data()).c_str());
         return;
     }
-    auto plain = OutputFile::create(files, plain_path.data());
+    // Should a file get the stored name meanwhile, it stays too.
+    auto plain = OutputFile::create(files, plain_path.data(), NewFileMode::shared,
+                                    name_from_header ? OutputFile::IfTargetExists::fail
+                                                     : OutputFile::IfTargetExists::replace);
     if (!plain) {
         say(console, Message::plain_file_not_opened);
         if (name_from_header) {

@@ -181,16 +181,17 @@ std::optional<std::uint64_t> InputFile::regular_size() const
 
 // ---- OutputFile ------------------------------------------------------------
 
-OutputFile::OutputFile(const FileLayer& files, int fd, std::string final_path)
-    : files_(&files), fd_(fd), final_path_(std::move(final_path)), name_state_(name_seed(this))
+OutputFile::OutputFile(const FileLayer& files, int fd, std::string final_name)
+    : files_(&files), fd_(fd), final_name_(std::move(final_name)), name_state_(name_seed(this))
 {
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : files_(other.files_), fd_(std::exchange(other.fd_, -1)), failed_(other.failed_),
       target_existed_(other.target_existed_), rewritable_in_place_(other.rewritable_in_place_),
-      start_(other.start_), final_path_(std::move(other.final_path_)), folder_(std::move(other.folder_)),
-      temporary_path_(std::exchange(other.temporary_path_, std::string())),
+      start_(other.start_), replace_(other.replace_), bits_at_commit_(other.bits_at_commit_),
+      final_name_(std::move(other.final_name_)), folder_(std::exchange(other.folder_, OutputFolder{})),
+      temporary_name_(std::exchange(other.temporary_name_, std::string())),
       guard_(std::exchange(other.guard_, -1)), name_state_(other.name_state_),
       handed_over_(other.handed_over_), flushed_ahead_to_(other.flushed_ahead_to_),
       flush_ahead_(std::move(other.flush_ahead_)), used_(other.used_)
@@ -201,6 +202,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 OutputFile::~OutputFile()
 {
     discard();
+    close_folder(*files_, folder_);
     secure_wipe(buffer_.data(), buffer_.size());
 }
 
@@ -210,20 +212,20 @@ void OutputFile::discard()
     if (fd_ >= 0) {
         files_->close(std::exchange(fd_, -1));
     }
-    if (!temporary_path_.empty()) {
-        files_->unlink(temporary_path_.c_str());
-        temporary_path_.clear();
+    if (!temporary_name_.empty()) {
+        remove_name(*files_, folder_, temporary_name_);
+        temporary_name_.clear();
     }
     release_temporary_name(std::exchange(guard_, -1));
 }
 
 std::string OutputFile::next_temporary_name()
 {
-    return folder_ + "." + final_path_.substr(folder_.size(), TEMPORARY_NAME_PART) + "." +
-           random_suffix(name_state_);
+    return "." + final_name_.substr(0, TEMPORARY_NAME_PART) + "." + random_suffix(name_state_);
 }
 
-std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char* target, NewFileMode mode)
+std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char* target, NewFileMode mode,
+                                             IfTargetExists if_exists)
 {
     std::optional<OutputTarget> resolved = resolve_output(files, target);
     if (!resolved) {
@@ -235,18 +237,22 @@ std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char*
         return file;
     }
     const unsigned bits = resolved->kept_bits.value_or(new_file_bits(mode));
-    OutputFile file(files, -1, std::move(resolved->final_path));
-    file.folder_ = std::move(resolved->folder);
-    file.target_existed_ = resolved->kept_bits.has_value();
+    OutputFile file(files, -1, std::move(resolved->name));
+    file.folder_ = resolved->folder;
+    file.target_existed_ = resolved->exists;
+    file.replace_ = if_exists == IfTargetExists::replace;
 
     bool unsupported = false;
     file.fd_ = open_anonymous(files, file.folder_, bits, unsupported);
     for (int attempt = 0; file.fd_ < 0 && unsupported && attempt < TEMPORARY_NAME_TRIES; ++attempt) {
         std::string temporary = file.next_temporary_name();
         bool name_taken = false;
-        file.fd_ = create_named_temporary(files, temporary, bits, name_taken, file.guard_);
+        file.fd_ = create_named_temporary(files, file.folder_, temporary, name_taken, file.guard_);
         if (file.fd_ >= 0) {
-            file.temporary_path_ = std::move(temporary);
+            file.temporary_name_ = std::move(temporary);
+            // Others may see the name from now on, so the file stays its
+            // owner's until it is complete.
+            file.bits_at_commit_ = resolved->kept_bits ? bits : less_umask(bits);
         } else if (!name_taken) {
             break;
         }
@@ -255,7 +261,7 @@ std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char*
         return std::nullopt;
     }
     // Created files take the umask; a replaced file's bits are set exactly.
-    if (resolved->kept_bits && !set_permission_bits(files, file.fd_, bits)) {
+    if (!file.bits_at_commit_ && resolved->kept_bits && !set_permission_bits(files, file.fd_, bits)) {
         return std::nullopt;  // the destructor removes the temporary file
     }
     return file;
@@ -377,7 +383,7 @@ bool OutputFile::overwrite_start(std::span<const std::uint8_t> bytes)
 
 bool OutputFile::replaces_a_file() const
 {
-    return !written_in_place() && (target_existed_ || identity_of(final_path_.c_str()));
+    return !written_in_place() && (target_existed_ || name_exists_in(*files_, folder_, final_name_));
 }
 
 // Names the anonymous file, trying fresh names while one is taken.
@@ -386,8 +392,8 @@ bool OutputFile::give_temporary_name()
     for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
         std::string temporary = next_temporary_name();
         bool name_taken = false;
-        if (name_anonymous(*files_, fd_, temporary, name_taken, guard_)) {
-            temporary_path_ = std::move(temporary);
+        if (name_anonymous(*files_, fd_, folder_, temporary, name_taken, guard_)) {
+            temporary_name_ = std::move(temporary);
             return true;
         }
         if (!name_taken) {
@@ -411,13 +417,16 @@ bool OutputFile::commit()
     // The data must be on the disk before a name points to it: otherwise a
     // power loss after the rename can leave the target empty.
     complete = finish_flush_ahead() && complete && flush_file_data(*files_, fd_);
-    if (complete && temporary_path_.empty()) {
+    if (complete && bits_at_commit_) {
+        complete = set_permission_bits(*files_, fd_, *bits_at_commit_);
+    }
+    if (complete && temporary_name_.empty()) {
         complete = give_temporary_name();
     }
     complete = files_->close(std::exchange(fd_, -1)) == 0 && complete;
-    complete = complete && rename_over(*files_, temporary_path_, final_path_);
+    complete = complete && rename_over(*files_, folder_, temporary_name_, final_name_, replace_);
     if (complete) {
-        temporary_path_.clear();
+        temporary_name_.clear();
         release_temporary_name(std::exchange(guard_, -1));
         flush_folder(*files_, folder_);
     }

@@ -18,17 +18,20 @@
 #include <sys/types.h>
 
 // The system calls the file layer makes. Each entry behaves like the POSIX
-// call of its name (return value and errno). A test copies
+// call of its name (return value and errno); renameat with `replace` false
+// behaves like renameat2 with RENAME_NOREPLACE. On Windows the folder
+// arguments are -1 and the names whole paths. A test copies
 // system_file_layer() and replaces the entries it wants to fail or watch.
 struct FileLayer {
     int (*open)(const char* path, int flags, mode_t mode);
+    int (*openat)(int folder, const char* name, int flags, mode_t mode);
     ssize_t (*read)(int fd, void* buffer, std::size_t count);
     ssize_t (*write)(int fd, const void* buffer, std::size_t count);
     off_t (*lseek)(int fd, off_t offset, int whence);
     int (*fstat)(int fd, struct stat* info);
     int (*close)(int fd);
-    int (*rename)(const char* from, const char* to);
-    int (*unlink)(const char* path);
+    int (*renameat)(int from_folder, const char* from, int to_folder, const char* to, bool replace);
+    int (*unlinkat)(int folder, const char* name, int flags);
     int (*fdatasync)(int fd);
     int (*fsync)(int fd);
     int (*fchmod)(int fd, mode_t mode);
@@ -116,6 +119,16 @@ private:
     std::array<std::uint8_t, 1 << 16> buffer_;
 };
 
+// The folder an output is made in. On POSIX systems an open descriptor of
+// it, taken once, so that every later step (the new file, its names, the
+// rename, the flush) happens in that very folder even when a path to it is
+// changed meanwhile; on Windows its path ("" for the current folder, else
+// ending in a separator), and -1 as the handle.
+struct OutputFolder {
+    int handle = -1;
+    std::string path;
+};
+
 // The permission bits a new output file starts from, before the umask.
 enum class NewFileMode {
     shared,       // 0666: crypted and plain files
@@ -132,7 +145,8 @@ enum class NewFileMode {
 // the folder of the link chain's end where the system allows it, else under
 // the temporary name ".<name>.XXXXXX" (XXXXXX six random letters or digits)
 // there; commit() flushes it to the disk, gives it that temporary name,
-// renames it over the target and flushes the folder. While a long output is
+// renames it over the target and flushes the folder. The folder is opened
+// once, when the output is created, and every later step happens in it. While a long output is
 // written, what has been written is flushed on a second thread every 8 MiB,
 // so that the flush at commit() waits only for the rest; a failure of any of
 // these flushes fails commit(). Until then, and if
@@ -141,16 +155,22 @@ enum class NewFileMode {
 // temporary name is removed and the signal's own action follows); a file
 // without a name leaves nothing even after SIGKILL. The links of the chain
 // stay. A new file gets the NewFileMode's bits less the umask; a replaced
-// regular file keeps its permission bits (0777 part; owner and set-id bits
-// are not carried over).
+// regular file of the running user keeps its permission bits (0777 part;
+// owner and set-id bits are not carried over), one of another owner gets
+// the bits of a new file. A named temporary file is readable by its owner
+// alone until commit() gives it those bits.
 class OutputFile {
 public:
     // Nothing when the target cannot be opened for writing: an empty path, a
     // path ending in '/', a directory, a missing folder, an existing file
     // that refuses opening for writing, a regular file whose folder cannot be
     // found, a folder where the output cannot be made, a link chain that loops.
+    // With IfTargetExists::fail, commit() fails, changing nothing, when
+    // anything (a file, a folder, a link) has the target's name by then.
+    enum class IfTargetExists { replace, fail };
     static std::optional<OutputFile> create(const FileLayer& files, const char* target,
-                                            NewFileMode mode = NewFileMode::shared);
+                                            NewFileMode mode = NewFileMode::shared,
+                                            IfTargetExists if_exists = IfTargetExists::replace);
 
     // Appends `bytes`. False once any write has failed (a short write counts
     // as a failure only when the rest cannot be written either); later calls
@@ -182,7 +202,7 @@ public:
     // True for a target that is not a regular file (a device, a pipe, a
     // socket, a terminal): it is written in place and cannot be read back by
     // its name afterwards.
-    bool written_in_place() const { return final_path_.empty(); }
+    bool written_in_place() const { return final_name_.empty(); }
 
     // True when commit() would replace a file: one stood at the target when
     // the output was created, or stands there now.
@@ -197,7 +217,7 @@ public:
 private:
     struct FlushAhead;
 
-    OutputFile(const FileLayer& files, int fd, std::string final_path);
+    OutputFile(const FileLayer& files, int fd, std::string final_name);
     bool flush();
     void start_flush_ahead();
     bool finish_flush_ahead();
@@ -211,10 +231,12 @@ private:
     bool target_existed_ = false;
     bool rewritable_in_place_ = false;
     std::uint64_t start_ = 0;  // where the output's first byte went
-    std::string final_path_;      // where commit() renames to; empty when written in place
-    std::string folder_;          // the part of final_path_ that names its folder
-    std::string temporary_path_;  // the file's temporary name, once it has one
-    int guard_ = -1;              // the signal-cleanup slot that holds temporary_path_
+    bool replace_ = true;         // whether commit() may replace what has the target's name
+    std::optional<unsigned> bits_at_commit_;  // the bits a named temporary file gets at commit()
+    std::string final_name_;      // what commit() renames to; empty when written in place
+    OutputFolder folder_;         // the folder of final_name_, held open
+    std::string temporary_name_;  // the file's temporary name in folder_, once it has one
+    int guard_ = -1;              // the signal-cleanup slot that holds temporary_name_
     std::uint64_t name_state_ = 0;
     std::uint64_t handed_over_ = 0;  // bytes given to the system so far
     std::uint64_t flushed_ahead_to_ = 0;  // handed_over_ when the last flush ahead began

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <limits>
 #include <set>
@@ -51,16 +52,21 @@ int signal_at_rename = 0;
 // Every call the layer below saw, in order, as "call" or "call kind".
 std::vector<std::string> calls;
 
+// The mode of each named file made through the layer below.
+std::vector<mode_t> created_modes;
+
 void reset_faults()
 {
     constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
     faults = Faults{unlimited, unlimited, unlimited, false, false, false, false, false, 0, 0, 0};
     calls.clear();
+    created_modes.clear();
 }
 
 bool anonymous(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
 
-int faulty_open(const char* path, int flags, mode_t mode)
+// Opens by path and opens in a folder alike; `open` is the real one.
+int faulty_open_with(int flags, mode_t mode, const std::function<int()>& open)
 {
     const bool creating = (flags & O_CREAT) != 0 || anonymous(flags);
     calls.push_back(anonymous(flags)               ? "open anonymous"
@@ -75,7 +81,20 @@ int faulty_open(const char* path, int flags, mode_t mode)
         errno = error;
         return -1;
     }
-    return system_file_layer().open(path, flags, mode);
+    if ((flags & O_CREAT) != 0) {
+        created_modes.push_back(mode);
+    }
+    return open();
+}
+
+int faulty_open(const char* path, int flags, mode_t mode)
+{
+    return faulty_open_with(flags, mode, [&] { return ::open(path, flags, mode); });
+}
+
+int faulty_openat(int folder, const char* name, int flags, mode_t mode)
+{
+    return faulty_open_with(flags, mode, [&] { return ::openat(folder, name, flags, mode); });
 }
 
 ssize_t faulty_read(int fd, void* buffer, std::size_t count)
@@ -130,7 +149,7 @@ int faulty_close(int fd)
     return result;
 }
 
-int faulty_rename(const char* from, const char* to)
+int faulty_renameat(int from_folder, const char* from, int to_folder, const char* to, bool replace)
 {
     calls.push_back("rename");
     if (signal_at_rename != 0) {
@@ -140,13 +159,13 @@ int faulty_rename(const char* from, const char* to)
         errno = EXDEV;
         return -1;
     }
-    return ::rename(from, to);
+    return system_file_layer().renameat(from_folder, from, to_folder, to, replace);
 }
 
-int faulty_unlink(const char* path)
+int faulty_unlinkat(int folder, const char* name, int flags)
 {
     calls.push_back("unlink");
-    return ::unlink(path);
+    return ::unlinkat(folder, name, flags);
 }
 
 int faulty_fdatasync(int fd)
@@ -185,12 +204,13 @@ FileLayer make_faulty_layer()
 {
     FileLayer layer = system_file_layer();
     layer.open = faulty_open;
+    layer.openat = faulty_openat;
     layer.read = faulty_read;
     layer.write = faulty_write;
     layer.lseek = faulty_lseek;
     layer.close = faulty_close;
-    layer.rename = faulty_rename;
-    layer.unlink = faulty_unlink;
+    layer.renameat = faulty_renameat;
+    layer.unlinkat = faulty_unlinkat;
     layer.fdatasync = faulty_fdatasync;
     layer.fsync = faulty_fsync;
     layer.fchmod = faulty_fchmod;
@@ -475,6 +495,181 @@ TEST_F(FileLayerTest, NewFilesFollowTheirModeAndTheUmaskReplacedFilesKeepTheirBi
     }
 }
 
+// The user another user's files belong to in the tests below; making them
+// takes root.
+constexpr uid_t OTHER_USER = 65534;
+constexpr gid_t OTHER_GROUP = 65534;
+
+#define SKIP_UNLESS_ROOT()                                                            \
+    if (::geteuid() != 0) {                                                           \
+        GTEST_SKIP() << "giving a file to another user takes root";                  \
+    }
+
+// A file that another user planted where an output goes lends the new file
+// nothing: neither its bits nor its owner. Only the user's own file keeps
+// its bits.
+TEST_F(FileLayerTest, AReplacedFileOfAnotherUserLendsNothing)
+{
+    SKIP_ON_WINDOWS("owners and permission bits");
+    SKIP_UNLESS_ROOT();
+    const std::string planted = folder / "planted";
+    for (const Way& way : WAYS) {
+        for (const NewFileMode mode : {NewFileMode::private_key, NewFileMode::shared}) {
+            SCOPED_TRACE(way.name);
+            reset_faults();
+            faults.anonymous_open_errno = way.anonymous_open_errno;
+            write_whole_file(planted, {1});
+            ASSERT_EQ(::chown(planted.c_str(), OTHER_USER, OTHER_GROUP), 0);
+            ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+            const mode_t saved = ::umask(022);
+            std::optional<OutputFile> out = OutputFile::create(faulty_layer, planted.c_str(), mode);
+            ::umask(saved);
+            ASSERT_TRUE(out);
+            out->write(Bytes{2});
+            ASSERT_TRUE(out->commit());
+            struct stat info;
+            ASSERT_EQ(::stat(planted.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, mode == NewFileMode::private_key ? 0600u : 0644u);
+            EXPECT_EQ(info.st_uid, ::geteuid());
+            EXPECT_EQ(read_whole_file(planted), Bytes{2});
+        }
+    }
+}
+
+// Where O_TMPFILE is refused, the output has a name while it is written; it
+// is its owner's alone until it is complete.
+TEST_F(FileLayerTest, ANamedTemporaryFileIsPrivateUntilTheCommit)
+{
+    SKIP_ON_WINDOWS("permission bits");
+    const std::string target = folder / "shared";
+    faults.anonymous_open_errno = EOPNOTSUPP;
+    const mode_t saved = ::umask(0);
+    std::optional<OutputFile> out = OutputFile::create(faulty_layer, target.c_str(), NewFileMode::shared);
+    ::umask(saved);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(created_modes, std::vector<mode_t>{0600});
+    out->write(Bytes{1});
+    for (const std::string& name : folder.names()) {
+        struct stat info;
+        ASSERT_EQ(::stat((folder / name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
+    }
+    ASSERT_TRUE(out->commit());
+    struct stat info;
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+}
+
+// In a folder that is sticky and writable by all, anyone can plant a link
+// and only its owner can remove it. Such a link is followed, as the kernel
+// would (fs.protected_symlinks), only when it is the running user's or the
+// folder owner's.
+TEST_F(FileLayerTest, ALinkPlantedInASharedFolderIsNotFollowed)
+{
+    SKIP_ON_WINDOWS("sticky folders and owners of links");
+    SKIP_UNLESS_ROOT();
+    struct Case {
+        const char* what;
+        mode_t folder_bits;
+        uid_t folder_owner;
+        uid_t link_owner;
+        bool followed;
+    };
+    const uid_t me = ::geteuid();
+    const Case cases[] = {
+        {"another user's link in a sticky folder open to all", 01777, me, OTHER_USER, false},
+        {"the user's own link there", 01777, me, me, true},
+        {"a link of the folder's owner there", 01777, OTHER_USER, OTHER_USER, true},
+        {"another user's link in a folder open to all, not sticky", 0777, me, OTHER_USER, true},
+        {"another user's link in a sticky folder closed to others", 01755, me, OTHER_USER, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool dangling : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (dangling ? ", leading nowhere" : ""));
+            const std::string shared = folder / "shared";
+            const std::string victim = folder / "victim";
+            fs::remove_all(shared);
+            fs::remove(victim);
+            ASSERT_TRUE(fs::create_directory(shared));
+            ASSERT_EQ(::chmod(shared.c_str(), c.folder_bits), 0);
+            ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, OTHER_GROUP), 0);
+            if (!dangling) {
+                write_whole_file(victim, {'o', 'w', 'n'});
+            }
+            const std::string link = shared + "/out";
+            fs::create_symlink(victim, link);
+            ASSERT_EQ(::lchown(link.c_str(), c.link_owner, OTHER_GROUP), 0);
+
+            std::optional<OutputFile> out = OutputFile::create(system_file_layer(), link.c_str());
+            EXPECT_EQ(out.has_value(), c.followed);
+            if (out) {
+                out->write(Bytes{'n', 'e', 'w'});
+                ASSERT_TRUE(out->commit());
+                EXPECT_EQ(read_whole_file(victim), (Bytes{'n', 'e', 'w'}));
+            } else if (dangling) {
+                EXPECT_FALSE(fs::exists(victim));
+            } else {
+                EXPECT_EQ(read_whole_file(victim), (Bytes{'o', 'w', 'n'}));
+            }
+            EXPECT_TRUE(fs::is_symlink(link));
+        }
+    }
+}
+
+// The folder is taken once: a folder swapped in under its path while the
+// output is written gets nothing, and the output lands beside the files it
+// was checked against.
+TEST_F(FileLayerTest, TheOutputLandsInTheFolderItWasMadeIn)
+{
+    SKIP_ON_WINDOWS("descriptors of folders");
+    for (const Way& way : WAYS) {
+        SCOPED_TRACE(way.name);
+        reset_faults();
+        faults.anonymous_open_errno = way.anonymous_open_errno;
+        fs::remove_all(folder / "sub");
+        fs::remove_all(folder / "moved");
+        fs::create_directory(folder / "sub");
+        const std::string target = folder / "sub/target";
+        std::optional<OutputFile> out = OutputFile::create(faulty_layer, target.c_str());
+        ASSERT_TRUE(out);
+        out->write(pattern_bytes(1000));
+        fs::rename(folder / "sub", folder / "moved");
+        fs::create_directory(folder / "sub");
+        ASSERT_TRUE(out->commit());
+        EXPECT_EQ(read_whole_file(folder / "moved/target"), pattern_bytes(1000));
+        EXPECT_TRUE(fs::is_empty(folder / "sub"));
+    }
+}
+
+// An output that must not replace anything leaves what got its name while
+// it was written, and leaves no file of its own.
+TEST_F(FileLayerTest, AnOutputThatMustNotReplaceLeavesWhatAppearedMeanwhile)
+{
+    const std::string target = folder / "target";
+    for (const Way& way : WAYS) {
+        SCOPED_TRACE(way.name);
+        reset_faults();
+        faults.anonymous_open_errno = way.anonymous_open_errno;
+        fs::remove(target);
+        std::optional<OutputFile> out =
+            OutputFile::create(faulty_layer, target.c_str(), NewFileMode::shared, OutputFile::IfTargetExists::fail);
+        ASSERT_TRUE(out);
+        out->write(pattern_bytes(1000));
+        write_whole_file(target, {'m', 'i', 'n', 'e'});
+        EXPECT_FALSE(out->commit());
+        EXPECT_EQ(read_whole_file(target), (Bytes{'m', 'i', 'n', 'e'}));
+        EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
+
+        fs::remove(target);
+        std::optional<OutputFile> alone =
+            OutputFile::create(faulty_layer, target.c_str(), NewFileMode::shared, OutputFile::IfTargetExists::fail);
+        ASSERT_TRUE(alone);
+        alone->write(pattern_bytes(1000));
+        EXPECT_TRUE(alone->commit());
+        EXPECT_EQ(read_whole_file(target), pattern_bytes(1000));
+    }
+}
+
 // ---- OutputFile: writing over the start ------------------------------------------
 
 TEST_F(FileLayerTest, TheStartCanBeWrittenOverWhateverHasBeenHandedOver)
@@ -731,10 +926,13 @@ TEST_F(FileLayerTest, TheDataIsOnTheDiskBeforeTheRenameAndTheFolderAfter)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {WAYS[0], {"open existing", "close", "open anonymous", "fchmod", "write", "fdatasync", "linkat",
-                   "close", "rename", "open folder", "fsync", "close"}},
-        {WAYS[1], {"open existing", "close", "open anonymous", "open named", "fchmod", "write",
-                   "fdatasync", "close", "rename", "open folder", "fsync", "close"}},
+        // The folder is opened once, before the output is made in it, and
+        // closed when the output is dropped.
+        {WAYS[0], {"open existing", "close", "open folder", "open anonymous", "fchmod", "write", "fdatasync",
+                   "linkat", "close", "rename", "fsync", "close"}},
+        // A named temporary file gets its bits when it is complete.
+        {WAYS[1], {"open existing", "close", "open folder", "open anonymous", "open named", "write",
+                   "fdatasync", "fchmod", "close", "rename", "fsync", "close"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.way.name);

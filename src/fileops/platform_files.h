@@ -48,13 +48,14 @@ struct OutputTarget {
     // For `in_place`: a regular file open for writing without appending,
     // which an output can go back into.
     bool rewritable = false;
-    // Otherwise: the regular file to replace, or the missing file to make,
-    // at the end of the link chain, and the part of that path
-    // that names its folder ("" for the current one, else ending in a
-    // separator); the rest is the file's name.
-    std::string final_path;
-    std::string folder;
-    // The permission bits of the regular file that is replaced.
+    // Otherwise: the folder of the regular file to replace, or of the
+    // missing file to make, at the end of the link chain (its handle is the
+    // caller's to close with close_folder), and that file's name in it.
+    OutputFolder folder;
+    std::string name;
+    bool exists = false;
+    // The permission bits to keep: those of a replaced regular file that
+    // belongs to the running user. A file of another owner lends nothing.
     std::optional<unsigned> kept_bits;
 };
 
@@ -63,33 +64,49 @@ struct OutputTarget {
 // duplicated (nothing when it is not open for writing). Nothing for an empty path,
 // a path ending in a separator, a directory, a missing folder, an existing
 // file that refuses opening for writing, a regular file whose name cannot
-// be found again, a link chain that loops or a link that cannot be read.
+// be found again, a link chain that loops or a link that cannot be read, and
+// a link that another user planted in a shared folder: in a folder that is
+// sticky and writable by all (/tmp), a link is followed only when it belongs
+// to the running user or to the folder's owner.
 std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* target);
+
+// Closes the folder of an OutputTarget.
+void close_folder(const FileLayer& files, const OutputFolder& folder);
 
 // The bits a new file of that mode starts from, before the umask.
 unsigned new_file_bits(NewFileMode mode);
+
+// `bits` less the process's umask.
+unsigned less_umask(unsigned bits);
 
 // A new, empty file without a name in `folder`, open for writing, with
 // `bits` less the umask. -1 when it cannot be made; `unsupported` then
 // tells whether the system or file system refuses such files there (the
 // caller falls back to a named temporary file) rather than the folder
 // refusing any new file.
-int open_anonymous(const FileLayer& files, const std::string& folder, unsigned bits,
-                   bool& unsupported);
+int open_anonymous(const FileLayer& files, const OutputFolder& folder, unsigned bits, bool& unsupported);
 
-// Creates the new file `path` (which must not exist) for writing, with `bits`
-// less the umask, and enters its name into the signal-cleanup registry:
-// `guard` receives the slot for release_temporary_name(). -1 when it cannot
-// be made; `name_taken` then tells that a file of that name exists. No
-// moment exists at which the file has its name but no guard.
-int create_named_temporary(const FileLayer& files, const std::string& path, unsigned bits,
+// Creates the new file `name` (which must not exist) in `folder` for
+// writing, readable and writable by its owner alone until the caller sets
+// its bits, and enters its name into the signal-cleanup registry: `guard`
+// receives the slot for release_temporary_name(). -1 when it cannot be made;
+// `name_taken` then tells that a file of that name exists. No moment exists
+// at which the file has its name but no guard.
+int create_named_temporary(const FileLayer& files, const OutputFolder& folder, const std::string& name,
                            bool& name_taken, int& guard);
 
-// Gives the anonymous file `handle` the name `path` (which must not exist)
-// and enters that name into the signal-cleanup registry, as above. False
-// when it fails; `name_taken` then tells that a file of that name exists.
-bool name_anonymous(const FileLayer& files, int handle, const std::string& path, bool& name_taken,
-                    int& guard);
+// Gives the anonymous file `handle` the name `name` (which must not exist)
+// in `folder` and enters that name into the signal-cleanup registry, as
+// above. False when it fails; `name_taken` then tells that a file of that
+// name exists.
+bool name_anonymous(const FileLayer& files, int handle, const OutputFolder& folder, const std::string& name,
+                    bool& name_taken, int& guard);
+
+// Removes the file `name` of `folder`.
+void remove_name(const FileLayer& files, const OutputFolder& folder, const std::string& name);
+
+// Whether anything has the name `name` in `folder`.
+bool name_exists_in(const FileLayer& files, const OutputFolder& folder, const std::string& name);
 
 // Takes a name out of the signal-cleanup registry, once it is renamed or
 // removed. -1 is no slot and does nothing.
@@ -101,10 +118,12 @@ bool set_permission_bits(const FileLayer& files, int handle, unsigned bits);
 // Flushes the file's data, and what is needed to read it back, to the disk.
 bool flush_file_data(const FileLayer& files, int handle);
 
-// Renames `from` over `to` in one step: `to` names either its old file or
-// the new one at every moment.
-bool rename_over(const FileLayer& files, const std::string& from, const std::string& to);
+// Renames `from` over `to`, both names in `folder`, in one step: `to` names
+// either its old file or the new one at every moment. Unless `replace`, it
+// fails, changing nothing, when anything has the name `to` by then.
+bool rename_over(const FileLayer& files, const OutputFolder& folder, const std::string& from,
+                 const std::string& to, bool replace);
 
 // Flushes the folder's entries (the result of a rename) to the disk; false
-// when the folder cannot be opened or flushed.
-bool flush_folder(const FileLayer& files, const std::string& folder);
+// when the folder cannot be flushed.
+bool flush_folder(const FileLayer& files, const OutputFolder& folder);

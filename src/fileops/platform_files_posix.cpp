@@ -22,8 +22,30 @@ ssize_t system_write(int fd, const void* buffer, std::size_t count) { return ::w
 off_t system_lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 int system_fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
 int system_close(int fd) { return ::close(fd); }
-int system_rename(const char* from, const char* to) { return ::rename(from, to); }
-int system_unlink(const char* path) { return ::unlink(path); }
+int system_openat(int folder, const char* name, int flags, mode_t mode)
+{
+    return ::openat(folder, name, flags, mode);
+}
+int system_renameat(int from_folder, const char* from, int to_folder, const char* to, bool replace)
+{
+    if (replace) {
+        return ::renameat(from_folder, from, to_folder, to);
+    }
+    if (::renameat2(from_folder, from, to_folder, to, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return -1;
+    }
+    // A file system without RENAME_NOREPLACE: a link fails as well when
+    // the name is taken, and the old name then goes.
+    if (::linkat(from_folder, from, to_folder, to, 0) != 0) {
+        return -1;
+    }
+    ::unlinkat(from_folder, from, 0);
+    return 0;
+}
+int system_unlinkat(int folder, const char* name, int flags) { return ::unlinkat(folder, name, flags); }
 int system_fdatasync(int fd) { return ::fdatasync(fd); }
 int system_fsync(int fd) { return ::fsync(fd); }
 int system_fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
@@ -35,13 +57,14 @@ int system_dup(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 constexpr FileLayer system_layer{
     .open = system_open,
+    .openat = system_openat,
     .read = system_read,
     .write = system_write,
     .lseek = system_lseek,
     .fstat = system_fstat,
     .close = system_close,
-    .rename = system_rename,
-    .unlink = system_unlink,
+    .renameat = system_renameat,
+    .unlinkat = system_unlinkat,
     .fdatasync = system_fdatasync,
     .fsync = system_fsync,
     .fchmod = system_fchmod,
@@ -69,18 +92,51 @@ std::optional<std::string> link_text(const std::string& path)
     return std::string(link.data(), static_cast<std::size_t>(length));
 }
 
-// Follows the chain of symbolic links that starts at `path` and returns the
-// path of the file at its end, which need not exist (a dangling link names
-// the file to make). Nothing when the chain loops or a link cannot be read.
-std::optional<std::string> follow_links(std::string path)
+// The part of `path` that names its folder: "" for the current one, else
+// ending in '/'.
+std::string folder_part(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Whether the link at `path` may be followed by the kernel's rule for shared
+// folders (fs.protected_symlinks): in a folder that is sticky and writable
+// by all, such as /tmp, only a link of the running user or of the folder's
+// owner; anyone may plant a link there, and only its owner may remove it.
+bool link_may_be_followed(const std::string& path)
+{
+    const std::string folder = folder_part(path);
+    struct stat link;
+    struct stat holder;
+    if (::lstat(path.c_str(), &link) != 0 || ::stat(folder.empty() ? "." : folder.c_str(), &holder) != 0) {
+        return false;
+    }
+    const bool shared = (holder.st_mode & S_ISVTX) != 0 && (holder.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == holder.st_uid;
+}
+
+// The end of the chain of symbolic links that starts at a path.
+struct LinkChainEnd {
+    std::optional<std::string> path;  // nothing when the chain loops or a link cannot be read
+    bool planted = false;             // a link on it must not be followed
+};
+
+// Follows the chain of symbolic links that starts at `path` to the path of
+// the file at its end, which need not exist (a dangling link names the file
+// to make). A link planted in a shared folder ends the walk.
+LinkChainEnd follow_links(std::string path)
 {
     for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
         const std::optional<std::string> next_text = link_text(path);
         if (!next_text) {
-            return path;
+            return {path};
+        }
+        if (!link_may_be_followed(path)) {
+            return {std::nullopt, true};
         }
         if (next_text->empty()) {
-            return std::nullopt;
+            return {};
         }
         std::string next = *next_text;
         const std::size_t slash = path.rfind('/');
@@ -89,7 +145,7 @@ std::optional<std::string> follow_links(std::string path)
         }
         path = std::move(next);
     }
-    return std::nullopt;
+    return {};
 }
 
 // The descriptor number that `path` spells: /dev/stdin, /dev/stdout,
@@ -165,16 +221,17 @@ bool same_file(const struct stat& a, const struct stat& b)
 // A signal handler may not allocate, lock or reach an OutputFile, so the
 // names it must remove wait for it in fixed static storage. This registry is
 // the one piece of global state besides the cipher state: a handler can see
-// nothing else. A slot's path is written while the cleanup signals are
-// blocked and only then marked in use, so the handler never reads a path
-// being written.
+// nothing else. A slot's name is written while the cleanup signals are
+// blocked and only then marked in use, so the handler never reads a name
+// being written. A name is kept with the descriptor of its folder.
 
 constexpr std::size_t GUARD_SLOTS = 16;
 constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 struct GuardSlot {
     volatile std::sig_atomic_t in_use;
-    char path[PATH_MAX];
+    int folder;
+    char name[NAME_MAX + 1];
 };
 
 GuardSlot guard_slots[GUARD_SLOTS];
@@ -184,7 +241,7 @@ extern "C" void remove_temporaries_and_end(int signal_number)
 {
     for (GuardSlot& slot : guard_slots) {
         if (slot.in_use != 0) {
-            ::unlink(slot.path);
+            ::unlinkat(slot.folder, slot.name, 0);
         }
     }
     // The handler was installed with SA_RESETHAND and SA_NODEFER: the
@@ -231,16 +288,17 @@ private:
     sigset_t previous_;
 };
 
-// A free slot holding `path`, or -1 when every slot is taken or the path
-// does not fit. Called with the cleanup signals blocked.
-int take_guard(const std::string& path)
+// A free slot holding `name` of `folder`, or -1 when every slot is taken or
+// the name does not fit. Called with the cleanup signals blocked.
+int take_guard(int folder, const std::string& name)
 {
-    if (path.size() >= PATH_MAX) {
+    if (name.size() > NAME_MAX) {
         return -1;
     }
     for (std::size_t n = 0; n < GUARD_SLOTS; ++n) {
         if (guard_slots[n].in_use == 0) {
-            std::memcpy(guard_slots[n].path, path.c_str(), path.size() + 1);
+            guard_slots[n].folder = folder;
+            std::memcpy(guard_slots[n].name, name.c_str(), name.size() + 1);
             std::atomic_signal_fence(std::memory_order_seq_cst);
             guard_slots[n].in_use = 1;
             return static_cast<int>(n);
@@ -300,8 +358,15 @@ std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* t
     if (const std::optional<int> descriptor = named_descriptor(target)) {
         return descriptor_target(files, *descriptor);
     }
+    // Before anything is opened: a planted link must not even decide which
+    // device or FIFO is written in place.
+    const LinkChainEnd chain = follow_links(target);
+    if (chain.planted) {
+        return std::nullopt;
+    }
     OutputTarget result;
     struct stat named;
+    struct stat opened;
     if (::stat(target, &named) == 0) {
         if (S_ISDIR(named.st_mode)) {
             return std::nullopt;
@@ -313,7 +378,6 @@ std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* t
             return std::nullopt;
         }
         // What was opened decides, whatever the path's last link read.
-        struct stat opened;
         if (files.fstat(fd, &opened) != 0) {
             files.close(fd);
             return std::nullopt;
@@ -323,37 +387,58 @@ std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* t
             return result;
         }
         files.close(fd);
-        result.kept_bits = opened.st_mode & 0777;
-        // The link chain must end at a name of this very file: a link into
-        // /proc can name a file whose name was removed or lies elsewhere.
-        const std::optional<std::string> final_path = follow_links(target);
-        struct stat found;
-        if (!final_path || ::stat(final_path->c_str(), &found) != 0 || !same_file(found, opened)) {
-            return std::nullopt;
+        result.exists = true;
+        // Another user's file, planted where the output goes, lends it
+        // nothing: its bits could open the new file to that user.
+        if (opened.st_uid == ::geteuid()) {
+            result.kept_bits = opened.st_mode & 0777;
         }
-        result.final_path = *final_path;
-    } else if (errno == ENOENT) {
-        const std::optional<std::string> final_path = follow_links(target);
-        if (!final_path || final_path->back() == '/') {
-            return std::nullopt;
-        }
-        result.final_path = *final_path;
-    } else {
+    } else if (errno != ENOENT) {
         return std::nullopt;
     }
-    const std::size_t slash = result.final_path.rfind('/');
-    result.folder = slash == std::string::npos ? std::string() : result.final_path.substr(0, slash + 1);
+    if (!chain.path || chain.path->back() == '/') {
+        return std::nullopt;
+    }
+    const std::string folder = folder_part(*chain.path);
+    result.name = chain.path->substr(folder.size());
+    result.folder.path = folder;
+    result.folder.handle = files.open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (result.folder.handle < 0) {
+        return std::nullopt;
+    }
+    // The name in the folder now held open must be the file found above (a
+    // link into /proc can name a file whose name was removed or lies
+    // elsewhere), or still be free.
+    struct stat found;
+    const bool found_any = ::fstatat(result.folder.handle, result.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
+    if (result.exists ? !found_any || !same_file(found, opened) : found_any || errno != ENOENT) {
+        close_folder(files, result.folder);
+        return std::nullopt;
+    }
     return result;
+}
+
+void close_folder(const FileLayer& files, const OutputFolder& folder)
+{
+    if (folder.handle >= 0) {
+        files.close(folder.handle);
+    }
 }
 
 unsigned new_file_bits(NewFileMode mode) { return mode == NewFileMode::private_key ? 0600 : 0666; }
 
-int open_anonymous(const FileLayer& files, const std::string& folder, unsigned bits, bool& unsupported)
+unsigned less_umask(unsigned bits)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return bits & ~static_cast<unsigned>(mask);
+}
+
+int open_anonymous(const FileLayer& files, const OutputFolder& folder, unsigned bits, bool& unsupported)
 {
     install_handlers();
     unsupported = false;
-    const int fd = files.open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | WRITE_FLAGS,
-                              static_cast<mode_t>(bits));
+    const int fd = files.openat(folder.handle, ".", O_TMPFILE | WRITE_FLAGS, static_cast<mode_t>(bits));
     if (fd < 0) {
         // EISDIR: a kernel without O_TMPFILE takes it for O_DIRECTORY.
         unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
@@ -373,43 +458,54 @@ int open_anonymous(const FileLayer& files, const std::string& folder, unsigned b
     return fd;
 }
 
-int create_named_temporary(const FileLayer& files, const std::string& path, unsigned bits,
+int create_named_temporary(const FileLayer& files, const OutputFolder& folder, const std::string& name,
                            bool& name_taken, int& guard)
 {
     install_handlers();
     const CleanupSignalsBlocked blocked;
     name_taken = false;
-    const int fd = files.open(path.c_str(), WRITE_FLAGS | O_CREAT | O_EXCL, static_cast<mode_t>(bits));
+    const int fd = files.openat(folder.handle, name.c_str(), WRITE_FLAGS | O_CREAT | O_EXCL, 0600);
     if (fd < 0) {
         name_taken = errno == EEXIST;
         return -1;
     }
-    guard = take_guard(path);
+    guard = take_guard(folder.handle, name);
     if (guard < 0) {
         files.close(fd);
-        files.unlink(path.c_str());
+        files.unlinkat(folder.handle, name.c_str(), 0);
         return -1;
     }
     return fd;
 }
 
-bool name_anonymous(const FileLayer& files, int handle, const std::string& path, bool& name_taken,
-                    int& guard)
+bool name_anonymous(const FileLayer& files, int handle, const OutputFolder& folder, const std::string& name,
+                    bool& name_taken, int& guard)
 {
     const CleanupSignalsBlocked blocked;
     name_taken = false;
     std::array<char, 32> proc_path;
     std::snprintf(proc_path.data(), proc_path.size(), "/proc/self/fd/%d", handle);
-    if (files.linkat(AT_FDCWD, proc_path.data(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (files.linkat(AT_FDCWD, proc_path.data(), folder.handle, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
         name_taken = errno == EEXIST;
         return false;
     }
-    guard = take_guard(path);
+    guard = take_guard(folder.handle, name);
     if (guard < 0) {
-        files.unlink(path.c_str());
+        files.unlinkat(folder.handle, name.c_str(), 0);
         return false;
     }
     return true;
+}
+
+void remove_name(const FileLayer& files, const OutputFolder& folder, const std::string& name)
+{
+    files.unlinkat(folder.handle, name.c_str(), 0);
+}
+
+bool name_exists_in(const FileLayer&, const OutputFolder& folder, const std::string& name)
+{
+    struct stat info;
+    return ::fstatat(folder.handle, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
 void release_temporary_name(int guard)
@@ -426,17 +522,10 @@ bool set_permission_bits(const FileLayer& files, int handle, unsigned bits)
 
 bool flush_file_data(const FileLayer& files, int handle) { return files.fdatasync(handle) == 0; }
 
-bool rename_over(const FileLayer& files, const std::string& from, const std::string& to)
+bool rename_over(const FileLayer& files, const OutputFolder& folder, const std::string& from,
+                 const std::string& to, bool replace)
 {
-    return files.rename(from.c_str(), to.c_str()) == 0;
+    return files.renameat(folder.handle, from.c_str(), folder.handle, to.c_str(), replace) == 0;
 }
 
-bool flush_folder(const FileLayer& files, const std::string& folder)
-{
-    const int fd = files.open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) {
-        return false;
-    }
-    const bool flushed = files.fsync(fd) == 0;
-    return files.close(fd) == 0 && flushed;
-}
+bool flush_folder(const FileLayer& files, const OutputFolder& folder) { return files.fsync(folder.handle) == 0; }

@@ -205,9 +205,12 @@ int system_fstat(int fd, struct stat* info)
 
 int system_close(int fd) { return ::_close(fd); }
 
-// Moves `from` over `to` in one step, replacing an existing `to`, and
-// returns once the move is on the disk.
-int system_rename(const char* from, const char* to)
+// Windows has no descriptors of folders: the names are whole paths.
+int system_openat(int, const char* name, int flags, mode_t mode) { return system_open(name, flags, mode); }
+
+// Moves `from` over `to` in one step, replacing an existing `to` when
+// `replace` is set, and returns once the move is on the disk.
+int system_renameat(int, const char* from, int, const char* to, bool replace)
 {
     const std::optional<std::wstring> source = wide_name(from);
     const std::optional<std::wstring> target = wide_name(to);
@@ -215,13 +218,14 @@ int system_rename(const char* from, const char* to)
         errno = ENOENT;
         return -1;
     }
-    if (!::MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD how = replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : MOVEFILE_WRITE_THROUGH;
+    if (!::MoveFileExW(source->c_str(), target->c_str(), how)) {
         return failure(-1);
     }
     return 0;
 }
 
-int system_unlink(const char* path)
+int system_unlinkat(int, const char* path, int)
 {
     const std::optional<std::wstring> name = wide_name(path);
     if (!name) {
@@ -252,13 +256,14 @@ int system_dup(int)
 
 constexpr FileLayer system_layer{
     .open = system_open,
+    .openat = system_openat,
     .read = system_read,
     .write = system_write,
     .lseek = system_lseek,
     .fstat = system_fstat,
     .close = system_close,
-    .rename = system_rename,
-    .unlink = system_unlink,
+    .renameat = system_renameat,
+    .unlinkat = system_unlinkat,
     .fdatasync = system_flush,
     .fsync = system_flush,
     .fchmod = system_fchmod,
@@ -440,35 +445,43 @@ std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* t
             return result;
         }
         files.close(fd);
+        result.exists = true;
     } else if (errno != ENOENT) {
         return std::nullopt;
     }
-    result.final_path = target;
-    // The folder ends at the last "\" or "/", or after a drive's ":".
-    const std::size_t end = result.final_path.find_last_of("\\/:");
-    result.folder = end == std::string::npos ? std::string() : result.final_path.substr(0, end + 1);
+    // The folder ends at the last "\" or "/", or after a drive's ":". Windows
+    // has no sticky folders and no permission bits to keep.
+    const std::string path = target;
+    const std::size_t start = name_start(path);
+    result.folder.path = path.substr(0, start);
+    result.name = path.substr(start);
     return result;
 }
 
+void close_folder(const FileLayer&, const OutputFolder&) {}
+
 unsigned new_file_bits(NewFileMode mode) { return mode == NewFileMode::private_key ? 0600 : 0666; }
 
-int open_anonymous(const FileLayer&, const std::string&, unsigned, bool& unsupported)
+unsigned less_umask(unsigned bits) { return bits; }
+
+int open_anonymous(const FileLayer&, const OutputFolder&, unsigned, bool& unsupported)
 {
     unsupported = true;  // the named temporary file below is removed at close instead
     return -1;
 }
 
-int create_named_temporary(const FileLayer& files, const std::string& path, unsigned, bool& name_taken,
-                           int& guard)
+int create_named_temporary(const FileLayer& files, const OutputFolder& folder, const std::string& name,
+                           bool& name_taken, int& guard)
 {
     name_taken = false;
-    const int fd = files.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TEMPORARY, 0);
+    const std::string path = folder.path + name;
+    const int fd = files.openat(-1, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TEMPORARY, 0);
     if (fd < 0) {
         name_taken = errno == EEXIST;
         return -1;
     }
-    const std::optional<std::wstring> name = wide_name(path.c_str());
-    guard = name ? take_guard(*name) : -1;
+    const std::optional<std::wstring> wide = wide_name(path.c_str());
+    guard = wide ? take_guard(*wide) : -1;
     if (guard < 0) {
         files.close(fd);  // removes the file
         return -1;
@@ -476,10 +489,20 @@ int create_named_temporary(const FileLayer& files, const std::string& path, unsi
     return fd;
 }
 
-bool name_anonymous(const FileLayer&, int, const std::string&, bool& name_taken, int&)
+bool name_anonymous(const FileLayer&, int, const OutputFolder&, const std::string&, bool& name_taken, int&)
 {
     name_taken = false;
     return false;  // open_anonymous makes no such file here
+}
+
+void remove_name(const FileLayer& files, const OutputFolder& folder, const std::string& name)
+{
+    files.unlinkat(-1, (folder.path + name).c_str(), 0);
+}
+
+bool name_exists_in(const FileLayer&, const OutputFolder& folder, const std::string& name)
+{
+    return name_exists((folder.path + name).c_str());
 }
 
 void release_temporary_name(int guard)
@@ -501,10 +524,11 @@ bool flush_file_data(const FileLayer& files, int handle)
     return files.fdatasync(handle) == 0 && set_removal_at_close(handle_of(handle), false);
 }
 
-bool rename_over(const FileLayer& files, const std::string& from, const std::string& to)
+bool rename_over(const FileLayer& files, const OutputFolder& folder, const std::string& from,
+                 const std::string& to, bool replace)
 {
-    return files.rename(from.c_str(), to.c_str()) == 0;
+    return files.renameat(-1, (folder.path + from).c_str(), -1, (folder.path + to).c_str(), replace) == 0;
 }
 
 // MOVEFILE_WRITE_THROUGH has put the move on the disk already.
-bool flush_folder(const FileLayer&, const std::string&) { return true; }
+bool flush_folder(const FileLayer&, const OutputFolder&) { return true; }

@@ -72,7 +72,7 @@ TEST(WindowsFileLayer, EveryByteIsWrittenAndReadAsItIs)
     EXPECT_FALSE(in->failed());
 }
 
-int refuse_rename(const char*, const char*)
+int refuse_renameat(int, const char*, int, const char*, bool)
 {
     errno = EACCES;
     return -1;
@@ -87,7 +87,7 @@ TEST(WindowsFileLayer, AnExistingTargetIsReplacedAndKeptOnFailure)
     EXPECT_EQ(read_whole_file(folder / "target"), shorter);
 
     FileLayer refusing = system_file_layer();
-    refusing.rename = refuse_rename;
+    refusing.renameat = refuse_renameat;
     EXPECT_FALSE(write_and_commit(refusing, folder / "target", pattern_bytes(300, 3)));
     EXPECT_EQ(read_whole_file(folder / "target"), shorter);
     EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
