@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """The programs built for this system and the Windows programs, on the same
-inputs: key files of -m, crypted files of -e made in the same second of the
-same local clock, and decryption of each one's crypted files by the other,
-with and without -f. Every file must be byte for byte the same.
+inputs: key files of -m, crypted files of -e made with the same offsets
+(given to both systems' test builds), and decryption of each one's crypted
+files by the other, with and without -f. Every file must be byte for byte
+the same.
 
-The native programs come from ORVAN_NATIVE_EN and ORVAN_NATIVE_DE, the
-Windows ones from ORVAN_EN and ORVAN_DE (run through ORVAN_RUNNER).
+The native programs come from ORVAN_NATIVE_EN and ORVAN_NATIVE_DE, their
+test builds from ORVAN_NATIVE_GIVEN_OFFSETS_EN and _DE; the Windows ones
+from ORVAN_EN, ORVAN_DE, ORVAN_GIVEN_OFFSETS_EN and _DE (run through
+ORVAN_RUNNER).
 """
 
 import os
@@ -14,18 +17,22 @@ import random
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
 from orvan_testlib import command, console_text
 
-NATIVE = {edition: os.environ.get("ORVAN_NATIVE_" + edition.upper(), "") for edition in ("en", "de")}
-WINDOWS = {edition: os.environ.get("ORVAN_" + edition.upper(), "") for edition in ("en", "de")}
+EDITIONS = ("en", "de")
+NATIVE = {edition: os.environ.get("ORVAN_NATIVE_" + edition.upper(), "") for edition in EDITIONS}
+WINDOWS = {edition: os.environ.get("ORVAN_" + edition.upper(), "") for edition in EDITIONS}
+NATIVE_GIVEN = {edition: os.environ.get("ORVAN_NATIVE_GIVEN_OFFSETS_" + edition.upper(), "")
+                for edition in EDITIONS}
+WINDOWS_GIVEN = {edition: os.environ.get("ORVAN_GIVEN_OFFSETS_" + edition.upper(), "") for edition in EDITIONS}
 RUNNER = os.environ.get("ORVAN_RUNNER")
 
-# A zone east of UTC by a part of an hour, and UTC itself: the offsets of
-# -e are drawn from the local clock's seconds.
-ZONES = ("Asia/Kolkata", "UTC")
+KEY_LENGTH = 50_000
+# The offsets of the crypted files, one pair for each plain file: both ends
+# of the key file and some between.
+OFFSETS = ((0, 0), (KEY_LENGTH - 256, KEY_LENGTH - 1376), (1234, 56), (48_000, 0), (7, 30_000))
 
 
 def authentications():
@@ -51,7 +58,7 @@ def plain_files():
 class CrossSystem(unittest.TestCase):
 
     def setUp(self):
-        for programs in (NATIVE, WINDOWS):
+        for programs in (NATIVE, WINDOWS, NATIVE_GIVEN, WINDOWS_GIVEN):
             for edition, program in programs.items():
                 if not os.path.isfile(program):
                     self.fail(f"no program for {edition}: {program!r}")
@@ -59,12 +66,18 @@ class CrossSystem(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.folder, True)
         (self.folder / "params").write_bytes(b"")
 
-    def run_program(self, system, edition, arguments, folder, zone="UTC"):
-        program = (NATIVE if system == "native" else WINDOWS)[edition]
+    def run_program(self, system, edition, arguments, folder, offsets=None):
+        """Runs one system's program, or with `offsets` its test build, which
+        encrypts with those offsets."""
+        if offsets is None:
+            program = (NATIVE if system == "native" else WINDOWS)[edition]
+            environment = os.environ
+        else:
+            program = (NATIVE_GIVEN if system == "native" else WINDOWS_GIVEN)[edition]
+            environment = dict(os.environ, ORVAN_GIVEN_OFFSETS="%d %d" % offsets)
         full = command(program, *arguments, "-p", str(self.folder / "params")) if system == "windows" \
             else [program, *arguments, "-p", str(self.folder / "params")]
-        done = subprocess.run(full, cwd=folder, capture_output=True, timeout=120,
-                              env=dict(os.environ, TZ=zone), check=False)
+        done = subprocess.run(full, cwd=folder, capture_output=True, timeout=120, env=environment, check=False)
         self.assertEqual(done.stderr, b"", arguments)
         output = console_text(done.stdout) if system == "windows" else done.stdout
         return done.returncode, output.decode("utf-8", "replace").split("\n")
@@ -88,43 +101,24 @@ class CrossSystem(unittest.TestCase):
                     self.assertEqual(len(made), max(length, 2000))
                     self.assertEqual((windows / "KEY").read_bytes(), made)
 
-    def encrypt_in_one_second(self, folders, plain, zone):
-        """Encrypts `plain` into CRYPTED with both systems' programs within
-        one second of the clock, well clear of its ends (a program may read
-        a clock that lags the test's by some milliseconds), trying again
-        when the runs did not fit."""
-        for _ in range(10):
-            now = time.time()
-            if not 0.05 <= now % 1 < 0.5:
-                time.sleep((1.05 - now % 1) % 1)
-            before = time.time()
-            for system, folder in folders:
-                status, lines = self.run_program(system, "de", ["-e", "-f", plain, "-c", "CRYPTED", "-k", "KEY"],
-                                                 folder, zone)
-                self.assertEqual(status, 12)
-                self.assertIn("Die Datei wurde verschluesselt!", lines)
-            after = time.time()
-            if int(after) == int(before) and after % 1 < 0.95:
-                return
-        self.fail("no two runs within one second")
-
     def test_crypted_files_are_the_same_and_each_reads_the_other(self):
         native, windows = self.scratch("native"), self.scratch("windows")
-        folders = (("native", native), ("windows", windows))
-        key = random.Random(5).randbytes(50_000)
-        for zone in ZONES:
-            for name, content in plain_files().items():
-                with self.subTest(zone=zone, plain=name):
-                    for _, folder in folders:
-                        (folder / "KEY").write_bytes(key)
-                        (folder / name).write_bytes(content)
-                    self.encrypt_in_one_second(folders, name, zone)
-                    crypted = (native / "CRYPTED").read_bytes()
-                    self.assertEqual(len(crypted), 25 + len(name.encode()) + len(content))
-                    self.assertEqual((windows / "CRYPTED").read_bytes(), crypted)
-                    self.check_decryption_across(crypted, name, content, zone)
+        key = random.Random(5).randbytes(KEY_LENGTH)
+        for offsets, (name, content) in zip(OFFSETS, plain_files().items(), strict=True):
+            with self.subTest(offsets=offsets, plain=name):
+                for system, folder in (("native", native), ("windows", windows)):
+                    (folder / "KEY").write_bytes(key)
+                    (folder / name).write_bytes(content)
+                    status, lines = self.run_program(system, "de", ["-e", "-f", name, "-c", "CRYPTED",
+                                                                    "-k", "KEY"], folder, offsets)
+                    self.assertEqual(status, 12)
+                    self.assertIn("Die Datei wurde verschluesselt!", lines)
+                crypted = (native / "CRYPTED").read_bytes()
+                self.assertEqual(len(crypted), 25 + len(name.encode()) + len(content))
+                self.assertEqual((windows / "CRYPTED").read_bytes(), crypted)
+                self.check_decryption_across(crypted, name, content)
 
-    def check_decryption_across(self, crypted, name, content, zone):
+    def check_decryption_across(self, crypted, name, content):
         """Each system decrypts the other's crypted file (the same bytes),
         into a named plain file and into the name the header stores."""
         for system in ("native", "windows"):
@@ -134,7 +128,7 @@ class CrossSystem(unittest.TestCase):
                 (folder / "KEY").write_bytes((self.folder / "native" / "KEY").read_bytes())
                 (folder / "CRYPTED").write_bytes(crypted)
                 arguments = ["-d", "-c", "CRYPTED", "-k", "KEY"] + (["-f", "OUT"] if plain_given else [])
-                status, lines = self.run_program(system, "en", arguments, folder, zone)
+                status, lines = self.run_program(system, "en", arguments, folder)
                 with self.subTest(system=system, plain_given=plain_given):
                     self.assertEqual(status, 12)
                     self.assertEqual(lines[-2:], ["CRC ok!", ""], lines)

@@ -19,6 +19,8 @@ import unittest
 from orvan_testlib import ON_WINDOWS, command, console_text, windows_lacks
 
 PROGRAMS = {}
+# The test builds, whose encryption takes its offsets from ORVAN_GIVEN_OFFSETS.
+GIVEN_OFFSETS_PROGRAMS = {}
 
 TEXTS = {
     "en": {
@@ -36,6 +38,7 @@ TEXTS = {
         "same_file": "Error: Two of the given files are the same file!",
         "kept": "The existing plain file was left unchanged!",
         "wrong_key": "Error: Wrong key file, or the encrypted file is damaged!",
+        "no_random": "Error: No random numbers could be drawn!",
     },
     "de": {
         "wait": "Bitte warten . . .",
@@ -56,6 +59,7 @@ TEXTS = {
         "same_file": "Fehler: Zwei der angegebenen Dateien sind dieselbe Datei!",
         "kept": "Die vorhandene Klardatei blieb unveraendert!",
         "wrong_key": "Fehler: Falsche Schluesseldatei, oder die verschluesselte Datei ist beschaedigt!",
+        "no_random": "Fehler: Es konnten keine Zufallszahlen gezogen werden!",
     },
 }
 
@@ -101,14 +105,15 @@ class CryptCli(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def run_mode(self, edition, args, cwd=None, preexec=None, prefix=()):
+    def run_mode(self, edition, args, cwd=None, preexec=None, prefix=(), programs=PROGRAMS, env=None):
         """Runs one edition in the folder (or `cwd` inside it), after the
         command words of `prefix`; returns the lines after the parameter echo."""
         result = subprocess.run(
-            [*prefix, *command(PROGRAMS[edition], *args, "-p", os.path.join(self.dir, "P.PAR"))],
+            [*prefix, *command(programs[edition], *args, "-p", os.path.join(self.dir, "P.PAR"))],
             cwd=self.path(cwd) if cwd else self.dir,
             stdout=subprocess.PIPE,
             preexec_fn=preexec,
+            env=env,
             timeout=120,
             check=False,
         )
@@ -276,6 +281,42 @@ class CryptCli(unittest.TestCase):
             self.write("CUT", self.key[:needed - 1])
             self.assertEqual(len(self.decrypt("de", "C.CRY", "OUT2", key="CUT")), 1)
             self.assertFalse(os.path.exists(self.path("OUT2")))
+
+    def test_encryptions_in_a_loop_take_other_key_material_each(self):
+        # The first 16 bytes of a crypted file are its offsets, encrypted
+        # with the same keystream for every file of one key file. With a key
+        # file of 1 MB, two fair draws of both offsets agree with probability
+        # below 1.1e-12, so that 24 files share a pair with probability below
+        # 3e-10.
+        self.write("BIG.KEY", os.urandom(1 << 20))
+        self.write("P.TXT", os.urandom(1000))
+        starts = set()
+        for run in range(24):
+            edition = ("en", "de")[run % 2]
+            self.assertEqual(self.encrypt(edition, "P.TXT", "C%d" % run, key="BIG.KEY"),
+                             self.texts(edition, "wait", "encrypted"))
+            starts.add(self.read("C%d" % run)[:16])
+        self.assertEqual(len(starts), 24)
+        self.assertEqual(self.decrypt("en", "C23", "OUT", key="BIG.KEY"),
+                         self.texts("en", "wait", "decrypted", "ok"))
+        self.assertEqual(self.read("OUT"), self.read("P.TXT"))
+
+    def test_no_random_numbers_no_crypted_file(self):
+        # The test builds' random source fails without two offsets given.
+        self.write("P.TXT", b"plain")
+        self.write("OLD.CRY", b"old")
+        for edition in ("en", "de"):
+            for given in (None, "12", "12 x", "1 2 3"):
+                env = {k: v for k, v in os.environ.items() if k != "ORVAN_GIVEN_OFFSETS"}
+                if given is not None:
+                    env["ORVAN_GIVEN_OFFSETS"] = given
+                for crypted in ("OLD.CRY", "NEW.CRY"):
+                    with self.subTest(edition=edition, given=given, crypted=crypted):
+                        self.assertEqual(self.encrypt(edition, "P.TXT", crypted, programs=GIVEN_OFFSETS_PROGRAMS,
+                                                      env=env),
+                                         self.texts(edition, "no_random"))
+                        self.assertEqual(sorted(os.listdir(self.dir)), ["KEY", "OLD.CRY", "P.PAR", "P.TXT"])
+                        self.assertEqual(self.read("OLD.CRY"), b"old")
 
     def test_same_file_is_refused(self):
         self.write("P.TXT", b"keep me")
@@ -495,4 +536,6 @@ class CryptCli(unittest.TestCase):
 if __name__ == "__main__":
     PROGRAMS["en"] = os.path.abspath(os.environ["ORVAN_EN"])
     PROGRAMS["de"] = os.path.abspath(os.environ["ORVAN_DE"])
+    GIVEN_OFFSETS_PROGRAMS["en"] = os.path.abspath(os.environ["ORVAN_GIVEN_OFFSETS_EN"])
+    GIVEN_OFFSETS_PROGRAMS["de"] = os.path.abspath(os.environ["ORVAN_GIVEN_OFFSETS_DE"])
     unittest.main(verbosity=2)

@@ -43,6 +43,7 @@ TEXTS = {
         "key_file_not_written": "Error: The key file could not be written!",
         "plain_file_kept": "The existing plain file was left unchanged!",
         "wrong_key_or_damaged": "Error: Wrong key file, or the encrypted file is damaged!",
+        "random_numbers_not_drawn": "Error: No random numbers could be drawn!",
     },
     "de": {
         "parameter_file_not_opened": "Fehler: Die Parameterdatei konnte nicht geoeffnet werden!",
@@ -70,6 +71,7 @@ TEXTS = {
         "plain_file_kept": "Die vorhandene Klardatei blieb unveraendert!",
         "wrong_key_or_damaged":
             "Fehler: Falsche Schluesseldatei, oder die verschluesselte Datei ist beschaedigt!",
+        "random_numbers_not_drawn": "Fehler: Es konnten keine Zufallszahlen gezogen werden!",
     },
 }
 
@@ -82,7 +84,7 @@ SUCCESS = ("file_encrypted", "file_decrypted", "crc_ok", "key_file_created")
 OUTCOMES = {
     "-e": {"plain_file_not_opened", "crypted_file_not_opened", "key_file_not_opened",
            "key_file_short_encrypt", "file_encrypted", "plain_file_not_read",
-           "crypted_file_not_written", "key_file_not_read", "same_file"},
+           "crypted_file_not_written", "key_file_not_read", "same_file", "random_numbers_not_drawn"},
     "-d": {"crypted_file_not_opened", "key_file_not_opened", "key_file_short_decrypt",
            "plain_file_not_opened", "crc_ok", "crc_wrong", "plain_file_not_written",
            "crypted_file_not_read", "key_file_not_read", "same_file", "plain_file_kept",

@@ -27,6 +27,16 @@ def readme_function():
     return "\n".join(line[4:] for line in found.group(0).splitlines()) + "\n"
 
 
+def readme_loop():
+    """The README's loop over files, unindented, running $ORVAN_EN."""
+    text = README.read_text(encoding="utf-8")
+    found = re.search(r"^    for f in .*?^    done\n", text, re.MULTILINE | re.DOTALL)
+    if not found:
+        raise AssertionError("README.md gives no loop over files")
+    loop = "\n".join(line[4:] for line in found.group(0).splitlines()) + "\n"
+    return loop.replace("orvan_ok orvan-en ", 'orvan_ok "$ORVAN_EN" ')
+
+
 @windows_lacks("POSIX shell to run the README's function in")
 class Scripting(unittest.TestCase):
     def setUp(self):
@@ -156,6 +166,23 @@ class Scripting(unittest.TestCase):
                                  "-f /dev/fd/3 3>&1 >decrypt.log | cat")
         self.assertEqual(out, letters)
         self.assertTrue(self.read("decrypt.log").endswith(b"\nCRC ok!\n"))
+
+    def test_the_loop_over_files(self):
+        # With a key file of 1 MB, two of the six files share their offsets
+        # (their first 16 bytes) with a probability below 2e-11.
+        self.assertEqual(self.orvan_ok("en", "-m", "-p", "office.par", "-l", "1000000"), 0)
+        names = ["n%d.txt" % number for number in range(6)]
+        for name in names:
+            self.write(name, name.encode() * 300)
+        status, _ = self.shell(readme_loop())
+        self.assertEqual(status, 0)
+        starts = set()
+        for name in names:
+            starts.add(self.read(name + ".crypt")[:16])
+            self.assertEqual(self.orvan_ok("en", "-d", "-p", "office.par", "-c", name + ".crypt",
+                                           "-f", "back.txt"), 0)
+            self.assertEqual(self.read("back.txt"), self.read(name))
+        self.assertEqual(len(starts), len(names))
 
     def test_an_authentication_in_code_page_850(self):
         if subprocess.run(["iconv", "-t", "CP850"], input=b"", capture_output=True,

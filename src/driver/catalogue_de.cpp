@@ -103,6 +103,8 @@ const char* german_text(Message id)
         return "Fehler: Die Datei %s gibt es schon; zum Ersetzen die Klardatei mit -f angeben!";
     case Message::stored_name_shown:
         return "Gespeicherter Name: %s";
+    case Message::random_numbers_not_drawn:
+        return "Fehler: Es konnten keine Zufallszahlen gezogen werden!";
 
     case Message::authentication_differs:
         return "Fehler: Die beiden Eingaben der Authentisierung sind verschieden!";

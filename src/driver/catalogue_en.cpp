@@ -101,6 +101,8 @@ const char* english_text(Message id)
         return "Error: The file %s already exists; name the plain file with -f to replace it!";
     case Message::stored_name_shown:
         return "Stored name: %s";
+    case Message::random_numbers_not_drawn:
+        return "Error: No random numbers could be drawn!";
 
     case Message::authentication_missing:
         return "Error: The authentication is missing";

@@ -20,7 +20,7 @@
 namespace {
 
 void start_working_mode(RunParameters& parameters, const std::optional<FileIdentity>& parameter_file,
-                        const Console& console, const FileLayer& files)
+                        const Console& console, const FileLayer& files, const RandomSource& random)
 {
     // Only -m uses the authentication; the other modes never need it in
     // memory while they work.
@@ -30,7 +30,7 @@ void start_working_mode(RunParameters& parameters, const std::optional<FileIdent
     switch (parameters.mode) {
     case MODE_ENCRYPT:
         encrypt_file(parameters.plain_file.data(), parameters.crypted_file.data(), parameters.key_file.data(),
-                     console, files, parameter_file);
+                     console, files, parameter_file, random);
         break;
     case MODE_DECRYPT:
         decrypt_file(parameters.crypted_file.data(), parameters.key_file.data(), parameters.plain_file, console,
@@ -47,7 +47,8 @@ void start_working_mode(RunParameters& parameters, const std::optional<FileIdent
 
 }  // namespace
 
-int run_driver(std::span<char* const> args, const Console& console, const FileLayer& files, AskHidden ask)
+int run_driver(std::span<char* const> args, const Console& console, const FileLayer& files, AskHidden ask,
+               const RandomSource& random)
 {
     RunParameters parameters;
     const WipedOnExit authentication_wiped(parameters.authentication);
@@ -114,6 +115,6 @@ int run_driver(std::span<char* const> args, const Console& console, const FileLa
         }
     }
     echo_parameters(parameters, console);
-    start_working_mode(parameters, parameter_file_identity, console, files);
+    start_working_mode(parameters, parameter_file_identity, console, files, random);
     return parameters.status;
 }

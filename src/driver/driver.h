@@ -5,6 +5,7 @@
 
 #include "driver/messages.h"
 #include "fileops/file_layer.h"
+#include "fileops/random_source.h"
 #include "fileops/terminal.h"
 
 // Runs the program on `args` (its own name first) and returns the exit
@@ -18,6 +19,8 @@
 // `ask` (twice; two answers that differ end the run with a message before
 // the echo, with the status the run had). Each argument taken as the
 // authentication is blanked in place (blank_argument) once copied; the copy,
-// and what was typed, is wiped before the driver returns.
+// and what was typed, is wiped before the driver returns. Encryption draws
+// its offsets from `random`.
 int run_driver(std::span<char* const> args, const Console& console,
-               const FileLayer& files = system_file_layer(), AskHidden ask = ask_on_terminal);
+               const FileLayer& files = system_file_layer(), AskHidden ask = ask_on_terminal,
+               const RandomSource& random = system_random_bytes);

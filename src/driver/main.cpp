@@ -1,4 +1,5 @@
-// The entry point of one edition; ORVAN_EDITION_TEXT names its catalogue.
+// The entry point of one edition; ORVAN_EDITION_TEXT names its catalogue,
+// and the program is linked with the random source of its encryption.
 #include <cstddef>
 #include <cstdio>
 #include <span>
@@ -6,10 +7,12 @@
 #include "cipher/secret_memory.h"
 #include "driver/driver.h"
 #include "driver/messages.h"
+#include "driver/program_random_source.h"
 
 int main(int argc, char** argv)
 {
     keep_memory_private();
     const Console console{stdout, ORVAN_EDITION_TEXT};
-    return run_driver(std::span<char* const>(argv, static_cast<std::size_t>(argc)), console);
+    return run_driver(std::span<char* const>(argv, static_cast<std::size_t>(argc)), console,
+                      system_file_layer(), ask_on_terminal, program_random_source());
 }

@@ -61,6 +61,7 @@ enum class Message {
     wrong_key_or_damaged,
     plain_file_exists,   // %s the name taken from the crypted file, as shown_name gives it
     stored_name_shown,   // %s the name stored in the crypted file, as shown_name gives it
+    random_numbers_not_drawn,
 
     // Key-file generation.
     authentication_missing,

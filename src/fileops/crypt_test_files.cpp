@@ -211,6 +211,7 @@ ssize_t faulty_write(int fd, const void* buffer, std::size_t count)
     if (among(path_fds, fd)) {
         ++active_faults.writes_to_path;
     }
+    ++active_faults.writes;
     if (active_faults.fail_write) {
         errno = ENOSPC;
         return -1;

@@ -71,6 +71,7 @@ struct Faults {
     bool refuse_new_files = false;     // making any file fails with EACCES
     bool path_not_regular = false;     // fstat shows `path` as a character device
     int writes_to_path = 0;            // writes made to `path`, counted
+    int writes = 0;                    // writes made to any file, counted
 };
 
 // A file layer that makes the system's calls except where `faults()` says

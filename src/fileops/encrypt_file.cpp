@@ -1,6 +1,5 @@
 #include "fileops/encrypt_file.h"
 
-#include <ctime>
 #include <span>
 #include <string_view>
 
@@ -34,7 +33,7 @@ std::optional<std::span<const std::uint8_t>> encrypted_header(InputFile& key, co
 
 void encrypt_file(const char* plain_path, const char* crypted_path, const char* key_path,
                   const Console& console, const FileLayer& files,
-                  const std::optional<FileIdentity>& parameter_file)
+                  const std::optional<FileIdentity>& parameter_file, const RandomSource& random)
 {
     const CipherWipedOnExit cipher_wiped;
     const std::string_view name = base_name(plain_path);
@@ -87,9 +86,16 @@ void encrypt_file(const char* plain_path, const char* crypted_path, const char* 
         say(console, Message::key_file_short_encrypt);
         return;
     }
+    // Offsets that are not fresh random numbers could repeat those of
+    // another file and so its keystream: without them nothing is written.
+    const auto drawn = draw_body_offsets(random, *key_length);
+    if (!drawn) {
+        say(console, Message::random_numbers_not_drawn);
+        return;
+    }
+    const BodyOffsets offsets = *drawn;
     say(console, Message::please_wait);
 
-    const BodyOffsets offsets = draw_body_offsets(local_clock_seconds(std::time(nullptr)), *key_length);
     HeaderBytes header_bytes{};
     // The header and the body have key material and keystreams of their
     // own, so either can be encrypted first.

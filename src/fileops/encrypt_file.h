@@ -6,6 +6,7 @@
 
 #include "driver/messages.h"
 #include "fileops/file_layer.h"
+#include "fileops/random_source.h"
 
 // Turns the plain file into a crypted file with key material from the key
 // file. The plain file is read once, so a pipe or a FIFO will do, unless the
@@ -15,9 +16,11 @@
 // characters, a plain file that cannot be read twice when it must be
 // (refused as one that cannot be opened), a crypted path naming the plain
 // file, the key file or `parameter_file` (the run's parameter file, when it
-// is a regular file), a key file under 1376 bytes, and any read, write or
-// close failure each end the run with one error line. The cipher state is
-// wiped on every way out.
+// is a regular file), a key file under 1376 bytes, a `random` source that
+// fails (before a byte is written), and any read, write or close failure
+// each end the run with one error line. The two offsets into the key file
+// come from `random`. The cipher state is wiped on every way out.
 void encrypt_file(const char* plain_path, const char* crypted_path, const char* key_path,
                   const Console& console, const FileLayer& files = system_file_layer(),
-                  const std::optional<FileIdentity>& parameter_file = std::nullopt);
+                  const std::optional<FileIdentity>& parameter_file = std::nullopt,
+                  const RandomSource& random = system_random_bytes);

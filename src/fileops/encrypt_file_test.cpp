@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "fileops/crypt_test_files.h"
+#include "fileops/decrypt_file.h"
+#include "fileops/given_random_source.h"
 
 namespace {
 
@@ -288,6 +290,157 @@ TEST(EncryptFile, KeyFileThatIsNoRegularFileIsReadThrough)
     encrypt_file("P", "OUT2", "KEY", failing.console(), files);
     EXPECT_EQ(lines_of(failing), english_lines({Message::key_file_not_read}));
     EXPECT_FALSE(file_exists("OUT2"));
+}
+
+// Key-file byte i of the files below: the top byte of i * 2654435761.
+Bytes spread_key(std::size_t length)
+{
+    Bytes key(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        key[i] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(i) * 2654435761U) >> 24);
+    }
+    return key;
+}
+
+Bytes from_hex(const std::string& hex)
+{
+    Bytes bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+TEST(EncryptFile, GivenOffsetsGiveTheBytesThatEarlierVersionsWrote)
+{
+    // Crypted files that the version drawing its offsets from the clock
+    // wrote for these offsets; byte j of each plain file is j * 37 + 5.
+    struct Case {
+        std::uint32_t key_length;
+        std::uint32_t mix;
+        std::uint32_t wheel;
+        const char* name;
+        std::size_t plain_length;
+        const char* crypted;
+    };
+    const Case cases[] = {
+        {2000, 0, 608, "LETTER.TXT", 100,
+         "8109078fcfc92045d9577f6dded7f75098229913b1fad2b5c0c6f58969296ea8671c1b6c4a9227a10608655f"
+         "2966997684f2e3922c9751f81c7af67517fa6280d74f79494f01515fb4881554c2ebecd4b31896371773a06f"
+         "43ac4d042f6f65e69a2e5514f77be55de316dcbf6d9e896ec6385847ad50e2b09eb4d128836fe83ca537b3d2"
+         "3898ef"},
+        {2000, 1744, 331, "LETTER.TXT", 100,
+         "8109078fdede3441d9577f6dded2f45998229913b1fad2b5c0c6f58969296ea8671c1b2c61b8f78e2dc54d4e"
+         "ef51ff17dc349ef3be10b2778ccfaea9b97a2194c21fa8c7697f4721b5a31476cf8989f725bb520704fabb3d"
+         "dcc5d0eaa2ce427f74bd50dadb9c3e378b77c8e89d5ded82055cc694c1babec1a1e55d83e6b84e9c9ccd1441"
+         "6c7c03"},
+        {2000, 452, 0, "A", 1,
+         "8109078fcfdd3547d9577f6ddec1e758932f9d75d387b1d9a4ac2d"},
+        {2000, 1078, 624, "LETTER.TXT", 300,
+         "8109078fded9374dd9577f6dded7f55c98229913b1fad2b5c0c6f5f362551caa1c1c68a7b0a9d3822ea26bce"
+         "71ef09bfbeb6f2679f28bf84af779a3992e1c9c7fde2ecb93cf692694fd0dcdcaa97a2eb2283237042f3c888"
+         "3ff2394145003865c4fd4439f3e703f3301bb007aef180fac5ce187e7dcea4202cc195313cb305ff0c438b6e"
+         "5a198a633cd0556aae4aea66f64ef349e27e64efaecfb460fc53840744371f4ba1bf06b25927bf5e5cdc670c"
+         "5142391229cd06fe59f580ce80ac8b4bff7c97a16479794f0a0ddf2dd5a2c8f40d4ee5028d6d66913342b8a2"
+         "8c447f07bde2832386c7cd6f483f7bedc898ca607e87e72000f1100cee4b47e806903b87b776574c59c4080e"
+         "1c482c4d77ce4faba323a3cea4d3fcd453e943fa83a9be38fd4304a51814b6cf2ca5a9521905253cd116f72a"
+         "e295b3eaca64e38350cc914fc250a01d5b8523bfbadfe7a004b192"},
+        {1376, 1120, 0, "P", 50,
+         "8109078fded83245d9577f6ddec1e758933eee70dd89c5aba5a6ce09a7352f7c480d8356043fbee95090086c"
+         "7979ad47443b0bbb627ab75ecd60521af4f8510016307b87ec181507f56b8ed2"},
+        {70000, 45770, 45912, "LETTER.TXT", 100,
+         "8109079bdade3745d9577f79cbd8f65a98229913b1fad2b5c0c6f58969296ea8671c1bd2da21aeadd9e092d9"
+         "3da72509826de84458a8ab90ff06f72d250e5730f8d0bb2ee1f90b4af28eb4cecae5773209cd8124e7e441f0"
+         "fb0d2aa4bb982a4969db3b7f334245fecce1cb49d59b249f072df681e02042d0530c556848417d344a366bfa"
+         "43e281"},
+    };
+    for (const Case& c : cases) {
+        WorkFolder folder;
+        Bytes plain(c.plain_length);
+        for (std::size_t j = 0; j < plain.size(); ++j) {
+            plain[j] = static_cast<std::uint8_t>(j * 37 + 5);
+        }
+        write_bytes(c.name, plain);
+        write_bytes("KEY", spread_key(c.key_length));
+        CapturedConsole out;
+        encrypt_file(c.name, "OUT.CRY", "KEY", out.console(), system_file_layer(), std::nullopt,
+                     given_words({c.mix, c.wheel}));
+        EXPECT_EQ(lines_of(out), success_lines) << c.mix << " " << c.wheel;
+        EXPECT_EQ(read_bytes("OUT.CRY"), from_hex(c.crypted)) << c.mix << " " << c.wheel;
+    }
+}
+
+TEST(EncryptFile, OffsetsAtBothEndsOfTheKeyFileDecrypt)
+{
+    for (const std::uint32_t length : {1376U, 2000U, 70'001U}) {
+        const std::uint32_t mix_last = length - 256;
+        const std::uint32_t wheel_last = length - 1376;
+        const std::pair<std::uint32_t, std::uint32_t> offsets[] = {
+            {0, 0}, {mix_last, wheel_last}, {mix_last, 0}, {0, wheel_last}};
+        for (const auto& [mix, wheel] : offsets) {
+            WorkFolder folder;
+            const Bytes key = random_bytes(length, 20);
+            const Bytes plain = random_bytes(5000, 21);
+            write_bytes("KEY", key);
+            write_bytes("P", plain);
+            CapturedConsole out;
+            encrypt_file("P", "C", "KEY", out.console(), system_file_layer(), std::nullopt,
+                         given_words({mix, wheel}));
+            ASSERT_EQ(lines_of(out), success_lines);
+            const Bytes crypted = *read_bytes("C");
+            const Decoded decoded = decrypt_header(crypted, key, 1);
+            EXPECT_EQ(decoded.mix_offset, mix);
+            EXPECT_EQ(decoded.wheel_offset, wheel);
+            expect_crypted(crypted, key, "P", plain);
+
+            CapturedConsole back;
+            PlainPath back_path{"BACK"};
+            decrypt_file("C", "KEY", back_path, back.console());
+            EXPECT_EQ(lines_of(back), english_lines({Message::please_wait, Message::file_decrypted,
+                                                     Message::crc_ok}))
+                << length << " " << mix << " " << wheel;
+            EXPECT_EQ(read_bytes("BACK"), plain);
+        }
+    }
+}
+
+TEST(EncryptFile, RandomSourceThatFailsIsRefusedBeforeAnythingIsWritten)
+{
+    const RandomSource failing = [](std::span<std::uint8_t>) { return false; };
+    // One that gives the mix offset and then fails.
+    const RandomSource failing_second = given_words({5});
+    for (const RandomSource* source : {&failing, &failing_second}) {
+        for (const char* crypted : {"OUT", "NEW"}) {
+            WorkFolder folder;
+            write_bytes("P", random_bytes(300, 22));
+            write_bytes("KEY", random_bytes(3000, 23));
+            write_bytes("OUT", {'o', 'l', 'd'});
+            const FileLayer& files = faulty_file_layer();
+            CapturedConsole out;
+            encrypt_file("P", crypted, "KEY", out.console(), files, std::nullopt, *source);
+            EXPECT_EQ(lines_of(out), english_lines({Message::random_numbers_not_drawn})) << crypted;
+            EXPECT_EQ(faults().writes, 0) << crypted;
+            EXPECT_EQ(read_bytes("OUT"), (Bytes{'o', 'l', 'd'}));
+            EXPECT_EQ(folder.entries(), (Names{"KEY", "OUT", "P"})) << crypted;
+        }
+    }
+}
+
+TEST(EncryptFile, TwoEncryptionsOfOneFileTakeOtherKeyMaterial)
+{
+    // With a key file of 100,000 bytes, two fair draws agree in both
+    // offsets with a probability below 1.1e-10.
+    WorkFolder folder;
+    const Bytes key = random_bytes(100'000, 24);
+    write_bytes("KEY", key);
+    write_bytes("P", random_bytes(1000, 25));
+    CapturedConsole out;
+    encrypt_file("P", "ONE", "KEY", out.console());
+    encrypt_file("P", "TWO", "KEY", out.console());
+    const Decoded one = decrypt_header(*read_bytes("ONE"), key, 1);
+    const Decoded two = decrypt_header(*read_bytes("TWO"), key, 1);
+    EXPECT_TRUE(one.mix_offset != two.mix_offset || one.wheel_offset != two.wheel_offset);
+    EXPECT_NE(read_bytes("ONE"), read_bytes("TWO"));
 }
 
 }  // namespace
