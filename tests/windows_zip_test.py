@@ -23,8 +23,9 @@ from orvan_testlib import command
 # The texts of the ZIP, each with CR LF line ends.
 TEXTS = ("README.txt", "LICENSE.txt", "examples/encrypt.par", "orvan-en.txt", "orvan-de.txt")
 
-# DLLs that every Windows system has.
-SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "user32.dll", "ntdll.dll"}
+# DLLs that every Windows system has (bcrypt.dll, of the random source,
+# since Windows Vista).
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "user32.dll", "ntdll.dll", "bcrypt.dll"}
 
 
 def imported_dlls(objdump, program):
