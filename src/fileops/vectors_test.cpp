@@ -21,7 +21,9 @@
 #include "fileops/crypt_test_files.h"
 #include "fileops/crypted_header.h"
 #include "fileops/decrypt_file.h"
+#include "fileops/encrypt_file.h"
 #include "fileops/expand_authentication.h"
+#include "fileops/given_random_source.h"
 #include "fileops/vectors_test_support.h"
 
 namespace {
@@ -315,6 +317,17 @@ TEST(VectorsFile, CryptedFilesEncryptAndDecrypt)
 
         const CryptedHeader header = make_header(mix_offset, wheel_offset, base_name(plain_path), crc32_of(plain));
         EXPECT_EQ(hex_of(crypted_from_parts(*key, header, plain)), hex_of(expected)) << "encrypted";
+        // Encryption itself, with the vector's offsets as its random words (an
+        // empty plain path names no file to encrypt).
+        if (!plain_path.empty()) {
+            write_bytes(plain_path, plain);
+            const CapturedConsole encrypted;
+            encrypt_file(plain_path.c_str(), "vector.out", "vector.key", encrypted.console(), system_file_layer(),
+                         std::nullopt, given_words({mix_offset, wheel_offset}));
+            EXPECT_EQ(lines_of(encrypted), english_lines({Message::please_wait, Message::file_encrypted}));
+            EXPECT_EQ(hex_of(read_bytes("vector.out").value_or(Bytes{})), hex_of(expected)) << "encrypt_file";
+            std::filesystem::remove(plain_path);
+        }
 
         write_bytes("vector.crypt", expected);
         const CapturedConsole console;
