@@ -6,6 +6,7 @@
 #include "cipher/key_material.h"
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
+#include "fileops/file_crc32.h"
 
 namespace {
 
@@ -60,5 +61,20 @@ void BM_cipher_init(benchmark::State& state)
     }
 }
 BENCHMARK(BM_cipher_init);
+
+// The CRC-32 of the working modes' 64 KiB chunks: carry-less multiplication
+// where the processor has it, else the tables.
+void BM_crc32_update(benchmark::State& state)
+{
+    static std::array<std::uint8_t, 1 << 16> chunk;
+    for (std::size_t n = 0; n < chunk.size(); ++n) chunk[n] = static_cast<std::uint8_t>(n * 131 + 7);
+    std::uint32_t crc = CRC32_START;
+    for (auto _ : state) {
+        crc = crc32_update(crc, chunk);
+        benchmark::DoNotOptimize(crc);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(chunk.size()));
+}
+BENCHMARK(BM_crc32_update);
 
 }  // namespace

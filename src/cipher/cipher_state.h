@@ -53,8 +53,9 @@ constexpr std::size_t wheel_start(std::size_t k)
 
 // A table entry holds its byte value twice, in bits 0-7 and 8-15, so that the
 // generator combines it with both bytes of a wheel's 16-bit read at once; and
-// in 32 bits, because byte and 16-bit stores that keep hitting the same few
-// cache lines cost more than 32-bit ones.
+// in 32 bits: with 16-bit entries the bare keystream took 1.02 times the time
+// in both rounds (the figures of keystream.cpp), a difference within the
+// runs' noise.
 using WideTable = std::array<std::uint32_t, 256>;
 
 constexpr std::uint32_t table_entry(std::uint8_t value)

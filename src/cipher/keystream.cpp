@@ -47,14 +47,20 @@
 // in about L / 1.5 steps, as a position moves by 1.5 a step on average.
 //
 // Samples through their own stores. The later stages pick the samples in an
-// order the control value chooses (G3), so they are read back from memory, and
-// each wheel's sample is stored there on its own as 32 bits. This processor
-// forwards a store to a later load only when both start at the same address:
-// a load from inside a wider store (the eight samples stored as one vector,
-// or the sample taken from the high byte of a 16-bit value) waits some 19
-// cycles instead of 1 or 2, and that wait on every step had been the largest
-// single cost of the generator. The build keeps g++ from merging the eight
-// stores into one vector store (see CMakeLists.txt).
+// order the control value chooses (G3), so they are read back from memory,
+// and each wheel's sample is stored there on its own as 32 bits: a load that
+// takes one byte from inside a wider store waits for that store to be done
+// instead of taking its data from it. The build keeps g++ from merging the
+// eight stores into one vector store (see CMakeLists.txt); merged, the bare
+// keystream takes 1.12 to 1.17 times as long.
+//
+// The figures in this file and in CMakeLists.txt: an AMD EPYC of family 26,
+// model 2, under KVM (lscpu), g++ 12.2.0 (g++ --version), the bench preset;
+// the median ratio of the time of the bare keystream of 64 MiB, over two
+// rounds of 11 and 15 runs alternating with the unchanged build:
+// bench/build_revision.sh REV DIR builds the changed revision, and
+// python3 bench/build_vs_build.py UNCHANGED/build/bench DIR/build/bench times
+// the two.
 //
 // Between calls every change is applied, every sample position lies in
 // wheel_start to wheel_start + L - 1, and the staging rows are zero: a call
@@ -349,8 +355,9 @@ void generate(std::uint8_t* out, std::size_t count)
     while (count > 0) {
         const std::size_t steps = std::min(count, BATCH_STEPS);
         const Lanes batch_start = at;
-        // Eight output bytes leave in one 64-bit store: stores, one a cycle
-        // to different cache lines, are what a step is short of.
+        // Eight output bytes leave in one 64-bit store. Stored byte by byte
+        // they take 0.99 and 1.01 times the time (the figures above): no
+        // difference that these runs can show.
         std::size_t n = 0;
         for (; n + 8 <= steps; n += 8) {
             std::uint64_t word = 0;
