@@ -2,6 +2,7 @@
 // body's key material in the key file, the plain file's name and its CRC-32.
 // On disk: "%8lu" mix_offset, "%8lu" wheel_offset, one byte name_length, the
 // name's bytes, "%08lX" plain_crc; 25 + name_length bytes, at most 280.
+// docs/format.md describes the whole crypted file.
 #pragma once
 
 #include <array>

@@ -16,12 +16,13 @@ void expand_authentication(const char* authentication, std::span<std::uint8_t> b
 // yields the keystream byte that goes to `position`. Returns the step
 // counter's final value.
 //
-// Every step advances the counter t; while t is below the block's size S a
-// step draws a byte k and sets block[position] = k ^ source. The copy phase
-// takes the authentication's bytes to positions 0 to L - 1; then rounds run
-// until t has reached S after a whole round, each round doubling what stands
-// before position L * m to the positions after it, for m = 1, 2, 4, 8, its
-// sources read from the block as they stand at the moment of the step.
+// E1 to E3 of docs/format.md. Every step advances the counter t; while t is
+// below the block's size S a step draws a byte k and sets block[position] =
+// k ^ source. The copy phase takes the authentication's bytes to positions 0
+// to L - 1; then rounds run until t has reached S after a whole round, each
+// round doubling what stands before position L * m to the positions after
+// it, for m = 1, 2, 4, 8, its sources read from the block as they stand at
+// the moment of the step.
 template <class Draw>
 std::uint32_t expand_authentication_with(std::span<const std::uint8_t> authentication,
                                          std::span<std::uint8_t> block, Draw&& draw)

@@ -40,8 +40,9 @@ void make_key_file(std::span<char> authentication, const char* key_path, std::ui
     }
     say(console, Message::please_wait);
 
-    // The same two buffers go through all three initialisations: each one
-    // starts from what the step before left in them.
+    // M3 to M9 of docs/format.md. The same two buffers go through all three
+    // initialisations: each one starts from what the step before left in
+    // them.
     MixBlock mix{};
     WheelBlock wheel{};
     const WipedOnExit mix_wiped(mix);
