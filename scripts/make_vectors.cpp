@@ -2,12 +2,16 @@
 // this build's engine:
 //   orvan_make_vectors > docs/vectors.json
 // Keystreams come from cipher_init and the generator, key files from
-// make_key_file (the function of mode -m), crypted files from the header
-// and body steps of encryption with the offsets given here.
+// make_key_file (the function of mode -m), crypted files from encrypt_file
+// with the offsets given here as its random words, and each also from the
+// header and body steps, which must agree (the one with an empty stored name
+// from those steps alone: no plain path names a file there).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <span>
@@ -20,8 +24,10 @@
 #include "cipher/keystream.h"
 #include "fileops/base_name.h"
 #include "fileops/crypted_header.h"
+#include "fileops/encrypt_file.h"
 #include "fileops/file_crc32.h"
 #include "fileops/file_layer.h"
+#include "fileops/given_random_source.h"
 #include "fileops/key_material_file.h"
 #include "fileops/keystream_combine.h"
 #include "fileops/vectors_test_support.h"
@@ -179,8 +185,9 @@ std::vector<CryptedFileVector> crypted_file_vectors()
     };
 }
 
-// The crypted file as encryption writes it with these offsets.
-Bytes crypted_file(const std::string& key_path, const CryptedFileVector& vector)
+// The crypted file as the header and body steps of encryption make it with
+// these offsets.
+Bytes crypted_from_steps(const std::string& key_path, const CryptedFileVector& vector)
 {
     std::optional<InputFile> key = InputFile::open(system_file_layer(), key_path.c_str());
     if (!key) throw std::runtime_error("cannot open " + key_path);
@@ -198,6 +205,44 @@ Bytes crypted_file(const std::string& key_path, const CryptedFileVector& vector)
     combine_with_keystream(body);
     Bytes crypted(header_span.begin(), header_span.end());
     crypted.insert(crypted.end(), body.begin(), body.end());
+    return crypted;
+}
+
+Bytes whole_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The crypted file as encrypt_file writes it, given the offsets as its
+// random words.
+Bytes crypted_by_encryption(const std::filesystem::path& folder, const std::string& key_path,
+                            const CryptedFileVector& vector)
+{
+    const std::filesystem::path plain_path = folder / vector.plain_path;
+    const std::filesystem::path crypted_path = folder / "vector.crypt";
+    std::ofstream(plain_path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(vector.plain.data()), static_cast<std::streamsize>(vector.plain.size()));
+    std::FILE* const said = std::tmpfile();
+    if (said == nullptr) throw std::runtime_error("no temporary file for the console");
+    encrypt_file(plain_path.string().c_str(), crypted_path.string().c_str(), key_path.c_str(),
+                 Console{said, english_text}, system_file_layer(), std::nullopt,
+                 given_words({vector.mix_offset, vector.wheel_offset}));
+    std::fclose(said);
+    Bytes crypted = whole_file(crypted_path);
+    std::filesystem::remove(plain_path);
+    std::filesystem::remove(crypted_path);
+    return crypted;
+}
+
+Bytes crypted_file(const std::filesystem::path& folder, const std::string& key_path,
+                   const CryptedFileVector& vector)
+{
+    Bytes crypted = crypted_from_steps(key_path, vector);
+    if (!vector.plain_path.empty() && crypted_by_encryption(folder, key_path, vector) != crypted) {
+        throw std::runtime_error("encrypt_file and the header and body steps differ for " + vector.plain_path);
+    }
     return crypted;
 }
 
@@ -243,7 +288,7 @@ void write_vectors(const std::filesystem::path& folder)
     for (std::size_t i = 0; i < crypted_files.size(); ++i) {
         const CryptedFileVector& v = crypted_files[i];
         key_file(folder, v.authentication, v.key_length);
-        const Bytes crypted = crypted_file((folder / "vector.key").string(), v);
+        const Bytes crypted = crypted_file(folder, (folder / "vector.key").string(), v);
         std::printf("    {\"authentication\": %s, \"key_length\": %u,\n     \"plain_path\": %s,\n"
                     "     \"plain\": %s,\n     \"mix_offset\": %u, \"wheel_offset\": %u,\n"
                     "     \"crypted\": %s}%s\n",

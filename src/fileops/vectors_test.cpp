@@ -1,6 +1,7 @@
 // docs/vectors.json against the engine: each keystream from its two blocks,
 // each key file from make_key_file, each crypted file from the header and
-// body of encryption with its offsets and back through decrypt_file. The
+// body steps with its offsets, from encrypt_file given those offsets as its
+// random words, and back through decrypt_file. The
 // keystreams and key files are checked against the plain reference cipher
 // as well, so the file also pins the reference.
 #include <gtest/gtest.h>
