@@ -31,19 +31,31 @@ int system_renameat(int from_folder, const char* from, int to_folder, const char
     if (replace) {
         return ::renameat(from_folder, from, to_folder, to);
     }
+#ifdef RENAME_NOREPLACE
     if (::renameat2(from_folder, from, to_folder, to, RENAME_NOREPLACE) == 0) {
         return 0;
     }
     if (errno != EINVAL && errno != ENOSYS) {
         return -1;
     }
-    // A file system without RENAME_NOREPLACE: a link fails as well when
-    // the name is taken, and the old name then goes.
-    if (::linkat(from_folder, from, to_folder, to, 0) != 0) {
+#endif
+    // Without RENAME_NOREPLACE (in the C library or the file system) a link
+    // fails as well when the name is taken, and the old name then goes.
+    if (::linkat(from_folder, from, to_folder, to, 0) == 0) {
+        ::unlinkat(from_folder, from, 0);
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP && errno != EMLINK) {
         return -1;
     }
-    ::unlinkat(from_folder, from, 0);
-    return 0;
+    // Nor hard links (the browser's file system, say, which says EMLINK):
+    // the name is checked just before the rename.
+    struct stat taken;
+    if (::fstatat(to_folder, to, &taken, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(from_folder, from, to_folder, to);
 }
 int system_unlinkat(int folder, const char* name, int flags) { return ::unlinkat(folder, name, flags); }
 int system_fdatasync(int fd) { return ::fdatasync(fd); }
@@ -429,9 +441,13 @@ unsigned new_file_bits(NewFileMode mode) { return mode == NewFileMode::private_k
 
 unsigned less_umask(unsigned bits)
 {
+#ifdef __EMSCRIPTEN__
+    return bits;  // the browser's file system applies no umask, and reports one it does not apply
+#else
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return bits & ~static_cast<unsigned>(mask);
+#endif
 }
 
 int open_anonymous(const FileLayer& files, const OutputFolder& folder, unsigned bits, bool& unsupported)
