@@ -15,7 +15,11 @@
 // so); a new one, or one written in place, is left as written. An
 // empty `plain_path` is filled with the name stored in the crypted file (its
 // last part only, so the file lands in the current folder); a last part that
-// usable_plain_name refuses is refused as a plain file that cannot be opened.
+// usable_plain_name refuses is refused as a plain file that cannot be opened,
+// and the stored name is shown (shown_name) in a line of its own. A stored
+// name never replaces anything: when a file, folder or link has it already,
+// or gets it while the plain file is written, the run is refused (before
+// anything is written, with a message that names it) or fails.
 // The crypted file is only read, once from start to end, so one the user may
 // not change decrypts too, and so does a pipe, standard input or a FIFO. A
 // plain path naming the crypted file, the key file or `parameter_file` (the

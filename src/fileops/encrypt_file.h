@@ -9,7 +9,8 @@
 #include "fileops/random_source.h"
 
 // Turns the plain file into a crypted file with key material from the key
-// file. The plain file is read once, so a pipe or a FIFO will do, unless the
+// file; the header stores base_name of the plain path, no folder of it. The
+// plain file is read once, so a pipe or a FIFO will do, unless the
 // crypted file is written in place (a pipe, a device): its header comes
 // first then, and the plain file must be a regular file, read twice. On any
 // failure the crypted path keeps what it held before: a stored name over 255
