@@ -108,14 +108,28 @@ class Browser:
         element.send_keys(value)
 
     def run(self, form, timeout=60):
-        """Submits `form`, waits for its result, returns (outcome, lines, offered names)."""
+        """Submits `form`, waits for its result, returns (outcome, lines, offered names).
+        While it waits it reads the progress bar: `progress_seen` holds the
+        values it found, `slowest_answer` the longest the page took to answer."""
         for old in self.downloads.iterdir():
             old.unlink()
         self.driver.find_element(By.CSS_SELECTOR, f"#{form} button.run").click()
         box = f"#{form} .result"
-        WebDriverWait(self.driver, timeout, poll_frequency=0.2).until(
-            lambda d: d.find_element(By.CSS_SELECTOR, box).get_attribute("data-outcome"))
-        outcome = self.driver.find_element(By.CSS_SELECTOR, box).get_attribute("data-outcome")
+        self.progress_seen = []
+        self.slowest_answer = 0.0
+        deadline = time.monotonic() + timeout
+        while True:
+            asked = time.monotonic()
+            outcome, progress = self.driver.execute_script(
+                f"return [document.querySelector('{box}').dataset.outcome,"
+                f" document.querySelector('#{form} progress').value];")
+            self.slowest_answer = max(self.slowest_answer, time.monotonic() - asked)
+            self.progress_seen.append(progress)
+            if outcome:
+                break
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no result of {form} within {timeout} s")
+            time.sleep(0.2)
         lines = self.driver.find_element(By.CSS_SELECTOR, f"{box} .lines").get_attribute("textContent")
         offered = [link.get_attribute("download")
                    for link in self.driver.find_elements(By.CSS_SELECTOR, f"{box} .offer a")]
@@ -246,6 +260,51 @@ class BrowserTests:
         assert native[-1] == "CRC ok!", native
         assert (back / "letter.txt").read_bytes() == self.letter.read_bytes()
 
+    def test_a_dropped_plain_file_is_encrypted_under_its_name(self):
+        self.fresh_page()
+        self.browser.show("encrypt")
+        self.browser.driver.execute_script("""
+            const field = document.getElementById('encrypt-plain').closest('.file-field');
+            const data = new DataTransfer();
+            data.items.add(new File(['dropped, not chosen'], 'dropped.txt'));
+            field.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));
+        """)
+        self.browser.choose("encrypt-key", self.key)
+        outcome, lines, offered = self.browser.run("encrypt")
+        assert outcome == ENCRYPTED and offered == ["dropped.txt.crypt"], (outcome, lines, offered)
+        back = self.work / "dropped"
+        back.mkdir()
+        shutil.move(self.browser.download("encrypt"), back / "dropped.crypt")
+        shutil.copy(self.key, back / "office.key")
+        assert run_native(back, "-d", "-c", "dropped.crypt", "-k", "office.key")[-1] == "CRC ok!"
+        assert (back / "dropped.txt").read_bytes() == b"dropped, not chosen"
+
+    def test_save_as_writes_the_plain_file_through_the_file_system_access_api(self):
+        # The browser's own picker needs a person; this one takes the chunks.
+        outcome, _, _ = self.decrypt_in_page(self.crypted_by_the_program(), self.key)
+        assert outcome == DECRYPTED, outcome
+        self.browser.driver.execute_script("""
+            window.saved = {chunks: [], closed: false};
+            window.showSaveFilePicker = async (options) => {
+                window.saved.name = options.suggestedName;
+                return {createWritable: async () => new WritableStream({
+                    write(chunk) { window.saved.chunks.push(new Uint8Array(chunk)); },
+                    close() { window.saved.closed = true; },
+                })};
+            };
+        """)
+        self.browser.driver.find_element(By.CSS_SELECTOR, "#decrypt .result .offer button").click()
+        WebDriverWait(self.browser.driver, 30).until(lambda d: d.execute_script("return window.saved.closed"))
+        saved = self.browser.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            (async () => {
+                const bytes = await new Blob(window.saved.chunks).arrayBuffer();
+                const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+                done([window.saved.name, [...digest].map((b) => b.toString(16).padStart(2, '0')).join('')]);
+            })();
+        """)
+        assert saved == ["letter.txt", hashlib.sha256(self.letter.read_bytes()).hexdigest()], saved
+
     def crypted_by_the_program(self, name="native.crypt"):
         folder = self.work / "native"
         folder.mkdir(exist_ok=True)
@@ -340,8 +399,10 @@ def large_file_tests(tests):
         tests.browser.choose("encrypt-key", tests.key)
         outcome, lines, _ = tests.browser.run("encrypt", timeout=600)
         assert outcome == ENCRYPTED, (outcome, lines)
-        progress = tests.browser.driver.find_element(By.CSS_SELECTOR, "#encrypt progress").get_attribute("value")
-        assert float(progress) == 100, progress
+        # The bar moved while the worker ran, and the page kept answering.
+        seen = tests.browser.progress_seen
+        assert any(0 < value < 100 for value in seen) and seen[-1] == 100, seen
+        assert tests.browser.slowest_answer < 2, tests.browser.slowest_answer
         crypted = tests.work / "large.crypt"
         shutil.move(tests.browser.download("encrypt", timeout=600), crypted)
         outcome, lines, _ = tests.decrypt_in_page(crypted, tests.key, timeout=600)
