@@ -346,8 +346,7 @@ class BrowserTests:
         outcome, lines, offered = self.decrypt_in_page(crypted, other)
         assert outcome not in (DECRYPTED, ENCRYPTED, KEY_FILE_MADE), (outcome, lines)
         assert offered == [], offered
-        assert lines[-1] == expected, (lines, expected)
-        assert expected != "CRC ok!"
+        assert lines[-1] == expected == "Error: Wrong key file, or the encrypted file is damaged!", (lines, expected)
         assert "result bad" in self.browser.driver.find_element(
             By.CSS_SELECTOR, "#decrypt .result").get_attribute("class")
 
@@ -358,8 +357,8 @@ class BrowserTests:
         crypted.write_bytes(bytes(damaged))
         expected = self.native_verdict(crypted, self.key)
         outcome, lines, offered = self.decrypt_in_page(crypted, self.key)
-        assert outcome != DECRYPTED and offered == [], (outcome, lines, offered)
-        assert lines[-1] == expected, (lines, expected)
+        assert outcome == DECRYPTED_CRC_WRONG and offered == [], (outcome, lines, offered)
+        assert lines[-1] == expected == "CRC wrong!", (lines, expected)
         assert self.browser.verdict("decrypt") == "The CRC does not match: the file is not offered."
 
     def test_no_request_leaves_the_page(self):
