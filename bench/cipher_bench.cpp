@@ -2,11 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 #include "cipher/key_material.h"
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
+#include "driver/messages.h"
 #include "fileops/file_crc32.h"
+#include "fileops/progress_line.h"
 
 namespace {
 
@@ -47,6 +50,23 @@ void BM_cipher_next_bytes(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(block.size()));
 }
 BENCHMARK(BM_cipher_next_bytes);
+
+// What the progress line adds to each 64 KiB chunk of -e, -d and -m when
+// standard error is a terminal (here /dev/null, written as a terminal
+// would be): one look at the clock, and four times a second a line drawn.
+// Beside BM_cipher_next_bytes, the keystream of one such chunk.
+void BM_progress_line_per_chunk(benchmark::State& state)
+{
+    std::FILE* terminal = std::fopen("/dev/null", "w");
+    {
+        ProgressLine progress(Console{stdout, english_text, terminal}, std::uint64_t{1} << 40);
+        for (auto _ : state) {
+            progress.advance(std::uint64_t{1} << 16);
+        }
+    }
+    std::fclose(terminal);
+}
+BENCHMARK(BM_progress_line_per_chunk)->MinTime(3);
 
 void BM_cipher_init(benchmark::State& state)
 {

@@ -16,7 +16,7 @@ import threading
 import time
 import unittest
 
-from orvan_testlib import ON_WINDOWS, command, console_text, windows_lacks
+from orvan_testlib import ON_WINDOWS, command, console_text, edition, run_on_terminal, windows_lacks
 
 PROGRAMS = {}
 # The test builds, whose encryption takes its offsets from ORVAN_GIVEN_OFFSETS.
@@ -531,6 +531,60 @@ class CryptCli(unittest.TestCase):
         self.assertEqual(self.decrypt("en", "C.CRY", "shared/mine.txt"),
                          self.texts("en", "wait", "decrypted", "ok"))
         self.assertEqual(self.read("victim/mine"), plain)
+
+
+@windows_lacks("pseudo-terminals")
+class ProgressOnATerminal(unittest.TestCase):
+    """A body that runs for more than a second shows a progress line on
+    standard error when that is a terminal, and clears it; standard output
+    stays what it is without one, and standard error stays empty when it is
+    no terminal."""
+
+    SIZE = 128 << 20  # some 2.5 seconds of the keystream in an optimised build
+
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory(prefix="orvan-progress-")
+        self.addCleanup(folder.cleanup)
+        self.dir = folder.name
+        with open(os.path.join(self.dir, "P.PAR"), "wb") as stream:
+            stream.write(b"-k KEY\n")
+        with open(os.path.join(self.dir, "KEY"), "wb") as stream:
+            stream.write(os.urandom(5000))
+        with open(os.path.join(self.dir, "BIG"), "wb") as stream:
+            block = os.urandom(1 << 20)
+            for _ in range(self.SIZE >> 20):
+                stream.write(block)
+
+    def check_progress(self, language, arguments, whole):
+        status, out, _, shown, _ = run_on_terminal(language, arguments + ["-p", "P.PAR"], self.dir)
+        self.assertEqual(status, 12, out)
+        lines = shown.split(b"\r")[1:]
+        self.assertGreaterEqual(len(lines), 3, shown)
+        # Each draw starts over the line; the last one clears it.
+        self.assertEqual(lines[-1], b"", shown[-300:])
+        self.assertEqual(lines[-2].strip(b" "), b"", shown[-300:])
+        self.assertEqual(len(lines[-2]), max(len(line) for line in lines[:-2]))
+        drawn = [line.rstrip(b" ") for line in lines[:-2]]
+        for line in drawn:
+            self.assertRegex(line, rb"^ *\d+ %  [\d.,]+ [KMG]?i?B " + whole + rb"  [\d.,]+ [KMG]?i?B/s  ")
+        self.assertNotIn(b"\n", shown)
+        # The same lines as without a terminal.
+        again = subprocess.run(command(edition(language), *arguments, "-p", "P.PAR"), cwd=self.dir,
+                               stdin=subprocess.DEVNULL, capture_output=True, timeout=300, check=False)
+        self.assertEqual((again.returncode, again.stderr), (12, b""))
+        self.assertEqual(out, again.stdout)
+
+    def test_encryption_and_decryption_show_their_progress(self):
+        self.check_progress("en", ["-e", "-f", "BIG", "-c", "BIG.CRY"], rb"of 128\.0 MiB")
+        self.check_progress("de", ["-d", "-c", "BIG.CRY", "-f", "BACK"], rb"von 128,0 MiB")
+        with open(os.path.join(self.dir, "BACK"), "rb") as back, open(os.path.join(self.dir, "BIG"), "rb") as big:
+            self.assertEqual(back.read(), big.read())
+
+    def test_nothing_on_standard_error_that_is_no_terminal(self):
+        status, out, err, shown, _ = run_on_terminal("en", ["-e", "-f", "BIG", "-c", "BIG.CRY", "-p", "P.PAR"],
+                                                     self.dir, stderr_on_terminal=False)
+        self.assertEqual((status, err, shown), (12, b"", b""))
+        self.assertTrue(out.endswith(b"File encrypted!\n"), out)
 
 
 if __name__ == "__main__":

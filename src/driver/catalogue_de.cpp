@@ -125,6 +125,12 @@ const char* german_text(Message id)
         return "Authentisierung: ";
     case Message::prompt_authentication_again:
         return "Authentisierung noch einmal: ";
+    case Message::progress_known_length:
+        return "%s %%  %s von %s  %s/s  noch %s";
+    case Message::progress_unknown_length:
+        return "%s  %s/s";
+    case Message::progress_decimal_point:
+        return ",";
     }
     return "";
 }

@@ -123,6 +123,12 @@ const char* english_text(Message id)
         return "Authentication: ";
     case Message::prompt_authentication_again:
         return "Authentication again: ";
+    case Message::progress_known_length:
+        return "%s %%  %s of %s  %s/s  %s left";
+    case Message::progress_unknown_length:
+        return "%s  %s/s";
+    case Message::progress_decimal_point:
+        return ".";
     }
     return "";
 }

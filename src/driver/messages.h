@@ -72,9 +72,12 @@ enum class Message {
     key_file_created,
     key_file_not_written,
 
-    // Prompts on the terminal, not on the console: no line feed follows.
+    // Texts for the terminal, not the console: no line feed follows.
     prompt_authentication,
     prompt_authentication_again,
+    progress_known_length,    // %s the share in percent, the bytes done, in all, per second, the time left
+    progress_unknown_length,  // %s the bytes done, per second
+    progress_decimal_point,
 };
 
 // A catalogue maps every identifier to its printf-style text, without the
@@ -89,6 +92,9 @@ const char* german_text(Message id);
 struct Console {
     std::FILE* out;
     Catalogue catalogue;
+    // Where a long run shows its progress line: standard error when that is
+    // a terminal, else nothing.
+    std::FILE* progress = nullptr;
 };
 
 // Formats the text of `id` with the given values and writes it as one line

@@ -5,41 +5,7 @@
 #include <span>
 
 #include "cipher/secret_memory.h"
-
-namespace {
-
-constexpr std::uint32_t REPLACEMENT_CHARACTER = 0xFFFD;
-
-bool is_high_surrogate(std::uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(std::uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// Writes the UTF-8 form of `code_point` (at most U+10FFFF) and returns its
-// length.
-std::size_t encode_utf8(std::uint32_t code_point, std::array<std::uint8_t, 4>& bytes)
-{
-    if (code_point < 0x80) {
-        bytes[0] = static_cast<std::uint8_t>(code_point);
-        return 1;
-    }
-    if (code_point < 0x800) {
-        bytes[0] = static_cast<std::uint8_t>(0xC0 | (code_point >> 6));
-        bytes[1] = static_cast<std::uint8_t>(0x80 | (code_point & 0x3F));
-        return 2;
-    }
-    if (code_point < 0x10000) {
-        bytes[0] = static_cast<std::uint8_t>(0xE0 | (code_point >> 12));
-        bytes[1] = static_cast<std::uint8_t>(0x80 | ((code_point >> 6) & 0x3F));
-        bytes[2] = static_cast<std::uint8_t>(0x80 | (code_point & 0x3F));
-        return 3;
-    }
-    bytes[0] = static_cast<std::uint8_t>(0xF0 | (code_point >> 18));
-    bytes[1] = static_cast<std::uint8_t>(0x80 | ((code_point >> 12) & 0x3F));
-    bytes[2] = static_cast<std::uint8_t>(0x80 | ((code_point >> 6) & 0x3F));
-    bytes[3] = static_cast<std::uint8_t>(0x80 | (code_point & 0x3F));
-    return 4;
-}
-
-}  // namespace
+#include "fileops/utf8.h"
 
 ParameterText::ParameterText(InputFile& file) : file_(file)
 {
@@ -115,7 +81,7 @@ bool ParameterText::decode_next()
             return false;
         }
         if (low && is_low_surrogate(*low)) {
-            code_point = 0x10000 + ((static_cast<std::uint32_t>(*unit) - 0xD800) << 10) + (*low - 0xDC00);
+            code_point = code_point_of(*unit, *low);
         } else {
             held_unit_ = low;
             code_point = REPLACEMENT_CHARACTER;

@@ -130,7 +130,14 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
     std::uint32_t crc = CRC32_START;
     const std::span<const std::uint8_t> body_read(read_bytes.data() + header_length(header),
                                                   window_length - header_length(header));
-    const StreamOutcome body = combine_stream(*crypted, *plain, nullptr, &crc, body_read);
+    // A pipe's length is not known beforehand.
+    std::optional<std::uint64_t> body_length = crypted->regular_size();
+    if (body_length) {
+        body_length = *body_length - std::min<std::uint64_t>(*body_length, header_length(header));
+    }
+    ProgressLine progress(console, body_length);
+    const StreamOutcome body = combine_stream(*crypted, *plain, nullptr, &crc, body_read, &progress);
+    progress.finish();
     if (body == StreamOutcome::read_failed) {
         say(console, Message::crypted_file_not_read);
         return;

@@ -119,9 +119,11 @@ void encrypt_file(const char* plain_path, const char* crypted_path, const char* 
         say(console, Message::key_file_not_read);
         return;
     }
-    const StreamOutcome body = header_written
-                                   ? combine_stream(*plain, *crypted, header_first ? nullptr : &plain_crc)
-                                   : StreamOutcome::write_failed;
+    ProgressLine progress(console, plain->regular_size());
+    const StreamOutcome body =
+        header_written ? combine_stream(*plain, *crypted, header_first ? nullptr : &plain_crc, nullptr, {}, &progress)
+                       : StreamOutcome::write_failed;
+    progress.finish();
     if (body == StreamOutcome::read_failed) {
         say(console, Message::plain_file_not_read);
         return;

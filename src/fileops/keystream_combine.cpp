@@ -46,7 +46,8 @@ void combine_with_keystream(std::span<std::uint8_t> bytes)
 // chunk is combined only once it has been read; an input of one chunk needs
 // no second thread.
 StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* input_crc,
-                             std::uint32_t* output_crc, std::span<const std::uint8_t> read_before)
+                             std::uint32_t* output_crc, std::span<const std::uint8_t> read_before,
+                             ProgressLine* progress)
 {
     if (to.failed()) {
         return StreamOutcome::write_failed;
@@ -67,6 +68,7 @@ StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* inp
             });
         }
         combine_with_keystream(current);
+        if (progress != nullptr) progress->advance(current.size());
         if (io) io->wait();
         if (!written) {
             return StreamOutcome::write_failed;

@@ -11,6 +11,7 @@
 #include "cipher/keystream.h"
 #include "cipher/secret_memory.h"
 #include "fileops/expand_authentication.h"
+#include "fileops/progress_line.h"
 
 void make_key_file(std::span<char> authentication, const char* key_path, std::uint32_t length,
                    const Console& console, const FileLayer& files,
@@ -56,13 +57,16 @@ void make_key_file(std::span<char> authentication, const char* key_path, std::ui
 
     std::array<std::uint8_t, 1 << 16> chunk;
     const WipedOnExit chunk_wiped(chunk);
+    ProgressLine progress(console, length);
     for (std::uint32_t left = length; left > 0;) {
         const std::uint32_t count = std::min<std::uint32_t>(left, chunk.size());
         cipher_next_bytes(std::span(chunk.data(), count));
         if (!key_file->write(std::span(chunk.data(), count))) {
             break;  // the file is lost already; commit() reports it
         }
+        progress.advance(count);
         left -= count;
     }
+    progress.finish();
     say(console, key_file->commit() ? Message::key_file_created : Message::key_file_not_written);
 }

@@ -28,5 +28,9 @@ struct HiddenLine {
 // but `answer`, or one that is wiped before the call returns.
 HiddenLine ask_on_terminal(const char* prompt, std::span<char> answer);
 
+// Whether standard error is a terminal (a console on Windows), for a
+// progress line that only a person watching needs.
+bool standard_error_is_a_terminal();
+
 // The seam for tests: the driver asks through one of these.
 using AskHidden = HiddenLine (*)(const char* prompt, std::span<char> answer);

@@ -2,6 +2,11 @@
 // asked.
 #include "fileops/terminal.h"
 
+bool standard_error_is_a_terminal()
+{
+    return false;
+}
+
 HiddenLine ask_on_terminal(const char*, std::span<char> answer)
 {
     answer[0] = '\0';

@@ -110,6 +110,11 @@ void write_all(int fd, const char* text, std::size_t length)
 
 }  // namespace
 
+bool standard_error_is_a_terminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
 HiddenLine ask_on_terminal(const char* prompt, std::span<char> answer)
 {
     answer[0] = '\0';

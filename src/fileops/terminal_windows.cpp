@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include "cipher/secret_memory.h"
+#include "fileops/utf8.h"
 
 namespace {
 
@@ -60,23 +61,8 @@ void write_text(HANDLE console, const char* text)
 // Appends the UTF-8 form of `code_point` to `answer` when it fits.
 bool append_utf8(std::uint32_t code_point, std::span<char> answer, std::size_t& length)
 {
-    std::array<char, 4> bytes{};
-    std::size_t count = 0;
-    if (code_point < 0x80) {
-        bytes[count++] = static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        bytes[count++] = static_cast<char>(0xC0 | (code_point >> 6));
-        bytes[count++] = static_cast<char>(0x80 | (code_point & 0x3F));
-    } else if (code_point < 0x10000) {
-        bytes[count++] = static_cast<char>(0xE0 | (code_point >> 12));
-        bytes[count++] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        bytes[count++] = static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        bytes[count++] = static_cast<char>(0xF0 | (code_point >> 18));
-        bytes[count++] = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-        bytes[count++] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        bytes[count++] = static_cast<char>(0x80 | (code_point & 0x3F));
-    }
+    std::array<std::uint8_t, 4> bytes{};
+    const std::size_t count = encode_utf8(code_point, bytes);
     const bool fits = length + count < answer.size();
     if (fits) {
         std::memcpy(answer.data() + length, bytes.data(), count);
@@ -87,6 +73,12 @@ bool append_utf8(std::uint32_t code_point, std::span<char> answer, std::size_t& 
 }
 
 }  // namespace
+
+bool standard_error_is_a_terminal()
+{
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
 
 HiddenLine ask_on_terminal(const char* prompt, std::span<char> answer)
 {
@@ -123,13 +115,12 @@ HiddenLine ask_on_terminal(const char* prompt, std::span<char> answer)
             continue;
         }
         std::uint32_t code_point = unit;
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
+        if (is_high_surrogate(unit)) {
             high = unit;
             continue;
         }
-        if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            code_point = high != 0 ? 0x10000 + ((static_cast<std::uint32_t>(high) - 0xD800) << 10) + (unit - 0xDC00)
-                                   : 0xFFFD;
+        if (is_low_surrogate(unit)) {
+            code_point = high != 0 ? code_point_of(high, unit) : REPLACEMENT_CHARACTER;
         }
         high = 0;
         too_long = !append_utf8(code_point, answer, length) || too_long;
