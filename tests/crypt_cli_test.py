@@ -16,7 +16,8 @@ import threading
 import time
 import unittest
 
-from orvan_testlib import ON_WINDOWS, command, console_text, edition, run_on_terminal, windows_lacks
+from orvan_testlib import (ON_WINDOWS, command, console_text, edition, run_on_terminal, scratch_folder,
+                           windows_lacks)
 
 PROGRAMS = {}
 # The test builds, whose encryption takes its offsets from ORVAN_GIVEN_OFFSETS.
@@ -543,13 +544,7 @@ class ProgressOnATerminal(unittest.TestCase):
     SIZE = 128 << 20  # some 2.5 seconds of the keystream in an optimised build
 
     def setUp(self):
-        folder = tempfile.TemporaryDirectory(prefix="orvan-progress-")
-        self.addCleanup(folder.cleanup)
-        self.dir = folder.name
-        with open(os.path.join(self.dir, "P.PAR"), "wb") as stream:
-            stream.write(b"-k KEY\n")
-        with open(os.path.join(self.dir, "KEY"), "wb") as stream:
-            stream.write(os.urandom(5000))
+        self.dir = scratch_folder(self, "orvan-progress-", {"P.PAR": b"-k KEY\n", "KEY": os.urandom(5000)})
         with open(os.path.join(self.dir, "BIG"), "wb") as stream:
             block = os.urandom(1 << 20)
             for _ in range(self.SIZE >> 20):

@@ -71,6 +71,16 @@ def golden(name):
     return (GOLDEN / name).read_bytes()
 
 
+def scratch_folder(test, prefix, files):
+    """A scratch folder for `test`, removed after it, holding `files` (a
+    mapping of names to bytes); returns its path."""
+    folder = tempfile.TemporaryDirectory(prefix=prefix)
+    test.addCleanup(folder.cleanup)
+    for name, content in files.items():
+        (pathlib.Path(folder.name) / name).write_bytes(content)
+    return folder.name
+
+
 def run_in(folder, language, arguments, timeout=60):
     """Runs an edition in `folder` and returns (status, stdout bytes, stderr bytes)."""
     done = subprocess.run(command(edition(language), *arguments), cwd=folder, stdin=subprocess.DEVNULL,

@@ -15,7 +15,7 @@ import unittest
 import signal
 import termios
 
-from orvan_testlib import edition, run_on_terminal, windows_lacks
+from orvan_testlib import edition, run_on_terminal, scratch_folder, windows_lacks
 
 AUTHENTICATION = "Zq7 open sesame"
 ECHO_LABEL = {"en": "Authentication: ", "de": "Authentisierung: "}
@@ -157,11 +157,7 @@ class AuthenticationAskedOnTheTerminal(unittest.TestCase):
     echo off, and makes the key file only when both answers agree."""
 
     def setUp(self):
-        folder = tempfile.TemporaryDirectory(prefix="orvan-prompt-")
-        self.addCleanup(folder.cleanup)
-        self.dir = folder.name
-        with open(os.path.join(self.dir, "params"), "wb") as parameters:
-            parameters.write(b"-l 3000\n")
+        self.dir = scratch_folder(self, "orvan-prompt-", {"params": b"-l 3000\n"})
 
     def read(self, name):
         with open(os.path.join(self.dir, name), "rb") as stream:
