@@ -551,7 +551,7 @@ class ProgressOnATerminal(unittest.TestCase):
                 stream.write(block)
 
     def check_progress(self, language, arguments, whole):
-        status, out, _, shown, _ = run_on_terminal(language, arguments + ["-p", "P.PAR"], self.dir)
+        status, out, _, shown, _ = run_on_terminal(language, arguments + ["-p", "P.PAR"], self.dir, timeout=300)
         self.assertEqual(status, 12, out)
         lines = shown.split(b"\r")[1:]
         self.assertGreaterEqual(len(lines), 3, shown)
@@ -577,7 +577,7 @@ class ProgressOnATerminal(unittest.TestCase):
 
     def test_nothing_on_standard_error_that_is_no_terminal(self):
         status, out, err, shown, _ = run_on_terminal("en", ["-e", "-f", "BIG", "-c", "BIG.CRY", "-p", "P.PAR"],
-                                                     self.dir, stderr_on_terminal=False)
+                                                     self.dir, stderr_on_terminal=False, timeout=300)
         self.assertEqual((status, err, shown), (12, b"", b""))
         self.assertTrue(out.endswith(b"File encrypted!\n"), out)
 
