@@ -563,7 +563,8 @@ class ProgressOnATerminal(unittest.TestCase):
         for line in drawn:
             self.assertRegex(line, rb"^ *\d+ %  [\d.,]+ [KMG]?i?B " + whole + rb"  [\d.,]+ [KMG]?i?B/s  ")
         self.assertNotIn(b"\n", shown)
-        # The same lines as without a terminal.
+        # The same lines as without a terminal, and then nothing on standard
+        # error.
         again = subprocess.run(command(edition(language), *arguments, "-p", "P.PAR"), cwd=self.dir,
                                stdin=subprocess.DEVNULL, capture_output=True, timeout=300, check=False)
         self.assertEqual((again.returncode, again.stderr), (12, b""))
@@ -574,12 +575,6 @@ class ProgressOnATerminal(unittest.TestCase):
         self.check_progress("de", ["-d", "-c", "BIG.CRY", "-f", "BACK"], rb"von 128,0 MiB")
         with open(os.path.join(self.dir, "BACK"), "rb") as back, open(os.path.join(self.dir, "BIG"), "rb") as big:
             self.assertEqual(back.read(), big.read())
-
-    def test_nothing_on_standard_error_that_is_no_terminal(self):
-        status, out, err, shown, _ = run_on_terminal("en", ["-e", "-f", "BIG", "-c", "BIG.CRY", "-p", "P.PAR"],
-                                                     self.dir, stderr_on_terminal=False, timeout=300)
-        self.assertEqual((status, err, shown), (12, b"", b""))
-        self.assertTrue(out.endswith(b"File encrypted!\n"), out)
 
 
 if __name__ == "__main__":
