@@ -120,23 +120,39 @@ function loadModule() {
     return modulePromise;
 }
 
+// Each chosen file is read READ_AHEAD bytes at a time (a read of a File is
+// a trip to the browser's storage, too costly for each 64 KiB the working
+// modes ask for), kept per file until the run ends, then overwritten.
+const READ_AHEAD = 4 << 20;
+const readAhead = new Map();  // node -> { start, bytes }
+
+function dropReadAhead() {
+    for (const kept of readAhead.values()) kept.bytes.fill(0);
+    readAhead.clear();
+}
+
 // Reads of the chosen files go through here: each piece read is counted for
-// the progress bar and its scratch copy overwritten once it is in the wasm
-// memory. Writes of the output are counted where the output measures the
-// progress (a key file being made).
+// the progress bar. Writes of the output are counted where the output
+// measures the progress (a key file being made).
 function watchFiles(module) {
     const workerfs = module.FS.filesystems.WORKERFS;
     workerfs.stream_ops.read = (stream, buffer, offset, length, position) => {
-        if (position >= stream.node.size) return 0;
-        const piece = stream.node.contents.slice(position, position + length);
-        const bytes = new Uint8Array(workerfs.reader.readAsArrayBuffer(piece));
-        buffer.set(bytes, offset);
-        bytes.fill(0);
-        if (measured !== null && measured.node === stream.node) {
-            done += bytes.length;
+        const node = stream.node;
+        if (position >= node.size) return 0;
+        const end = Math.min(node.size, position + length);
+        let kept = readAhead.get(node);
+        if (!kept || position < kept.start || end > kept.start + kept.bytes.length) {
+            if (kept) kept.bytes.fill(0);
+            const piece = node.contents.slice(position, Math.min(node.size, position + Math.max(length, READ_AHEAD)));
+            kept = { start: position, bytes: new Uint8Array(workerfs.reader.readAsArrayBuffer(piece)) };
+            readAhead.set(node, kept);
+        }
+        buffer.set(kept.bytes.subarray(position - kept.start, end - kept.start), offset);
+        if (measured !== null && measured.node === node) {
+            done += end - position;
             report(measured.total);
         }
-        return bytes.length;
+        return end - position;
     };
     // Files made in the output folder keep their bytes in a PagedOutput.
     const memfs = module.FS.filesystems.MEMFS;
@@ -282,6 +298,7 @@ async function run(job) {
         if (outcome > 0 && outcome !== 4) file = takeOutput(FS, output);
     } finally {
         releaseArguments(module, vector);
+        dropReadAhead();
         measured = null;
         FS.chdir('/');
         for (const at of mounts) FS.unmount(at);
