@@ -550,7 +550,11 @@ class ProgressOnATerminal(unittest.TestCase):
             for _ in range(self.SIZE >> 20):
                 stream.write(block)
 
-    def check_progress(self, language, arguments, whole):
+    def check_progress(self, language, arguments, whole, compare=True):
+        """Runs with standard error on a terminal; the progress lines must
+        match `whole` after the share and the bytes done (a pattern; None:
+        the length is not known, and the line shows bytes and speed alone).
+        With `compare`, runs again without a terminal."""
         status, out, _, shown, _ = run_on_terminal(language, arguments + ["-p", "P.PAR"], self.dir, timeout=300)
         self.assertEqual(status, 12, out)
         lines = shown.split(b"\r")[1:]
@@ -560,9 +564,13 @@ class ProgressOnATerminal(unittest.TestCase):
         self.assertEqual(lines[-2].strip(b" "), b"", shown[-300:])
         self.assertEqual(len(lines[-2]), max(len(line) for line in lines[:-2]))
         drawn = [line.rstrip(b" ") for line in lines[:-2]]
+        pattern = (rb"^[\d.,]+ [KMG]?i?B  [\d.,]+ [KMG]?i?B/s$" if whole is None else
+                   rb"^ *\d+ %  [\d.,]+ [KMG]?i?B " + whole + rb"  [\d.,]+ [KMG]?i?B/s  ")
         for line in drawn:
-            self.assertRegex(line, rb"^ *\d+ %  [\d.,]+ [KMG]?i?B " + whole + rb"  [\d.,]+ [KMG]?i?B/s  ")
+            self.assertRegex(line, pattern)
         self.assertNotIn(b"\n", shown)
+        if not compare:
+            return
         # The same lines as without a terminal, and then nothing on standard
         # error.
         again = subprocess.run(command(edition(language), *arguments, "-p", "P.PAR"), cwd=self.dir,
@@ -570,11 +578,30 @@ class ProgressOnATerminal(unittest.TestCase):
         self.assertEqual((again.returncode, again.stderr), (12, b""))
         self.assertEqual(out, again.stdout)
 
-    def test_encryption_and_decryption_show_their_progress(self):
+    def test_every_mode_shows_its_progress(self):
         self.check_progress("en", ["-e", "-f", "BIG", "-c", "BIG.CRY"], rb"of 128\.0 MiB")
         self.check_progress("de", ["-d", "-c", "BIG.CRY", "-f", "BACK"], rb"von 128,0 MiB")
         with open(os.path.join(self.dir, "BACK"), "rb") as back, open(os.path.join(self.dir, "BIG"), "rb") as big:
             self.assertEqual(back.read(), big.read())
+        self.check_progress("en", ["-m", "-a", "long", "-l", str(self.SIZE), "-k", "BIG.KEY"], rb"of 128\.0 MiB",
+                            compare=False)
+
+    def test_a_crypted_file_from_a_fifo_shows_bytes_and_speed(self):
+        os.mkfifo(os.path.join(self.dir, "FIFO"))
+        self.assertEqual(subprocess.run(command(edition("en"), "-e", "-f", "BIG", "-c", "BIG.CRY", "-p", "P.PAR"),
+                                        cwd=self.dir, capture_output=True, check=False).returncode, 12)
+
+        def feed():
+            with open(os.path.join(self.dir, "FIFO"), "wb") as fifo, \
+                    open(os.path.join(self.dir, "BIG.CRY"), "rb") as crypted:
+                shutil.copyfileobj(crypted, fifo)
+
+        writer = threading.Thread(target=feed)
+        writer.start()
+        try:
+            self.check_progress("en", ["-d", "-c", "FIFO", "-f", "BACK"], None, compare=False)
+        finally:
+            writer.join(timeout=300)
 
 
 if __name__ == "__main__":
