@@ -279,6 +279,24 @@ class BrowserTests:
         assert run_native(back, "-d", "-c", "dropped.crypt", "-k", "office.key")[-1] == "CRC ok!"
         assert (back / "dropped.txt").read_bytes() == b"dropped, not chosen"
 
+    def test_a_failed_worker_ends_the_run_without_a_file_and_the_next_run_works(self):
+        self.fresh_page()
+        self.browser.show("encrypt")
+        self.browser.choose("encrypt-plain", self.letter)
+        self.browser.choose("encrypt-key", self.key)
+        # The run starts, and its worker fails at once (as one out of memory would).
+        self.browser.driver.execute_script("""
+            document.querySelector('#encrypt button.run').click();
+            worker.dispatchEvent(new ErrorEvent('error', {message: 'worker failed', cancelable: true}));
+        """)
+        box = self.browser.driver.find_element(By.CSS_SELECTOR, "#encrypt .result")
+        WebDriverWait(self.browser.driver, 30).until(lambda d: box.get_attribute("data-outcome"))
+        assert box.get_attribute("data-outcome") == "-1"
+        assert box.find_element(By.CSS_SELECTOR, ".lines").get_attribute("textContent") == "worker failed"
+        assert not box.find_elements(By.CSS_SELECTOR, ".offer a")
+        outcome, lines, offered = self.browser.run("encrypt")
+        assert outcome == ENCRYPTED and offered == ["letter.txt.crypt"], (outcome, lines, offered)
+
     def test_save_as_writes_the_plain_file_through_the_file_system_access_api(self):
         # The browser's own picker needs a person; this one takes the chunks.
         outcome, _, _ = self.decrypt_in_page(self.crypted_by_the_program(), self.key)

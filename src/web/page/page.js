@@ -74,9 +74,10 @@ const OUTCOME = { failed: 0, key_file_made: 1, encrypted: 2, decrypted: 3, decry
 
 let language = (navigator.language || 'en').toLowerCase().startsWith('de') ? 'de' : 'en';
 let busy = false;
-const worker = new Worker(
-    URL.createObjectURL(new Blob([document.getElementById('worker-source').textContent], { type: 'text/javascript' })),
+const workerScript = URL.createObjectURL(
+    new Blob([document.getElementById('worker-source').textContent], { type: 'text/javascript' }),
 );
+let worker = new Worker(workerScript);
 
 function text(key) {
     return TEXTS[language][key];
@@ -182,15 +183,26 @@ function start(form, job) {
     result(form).querySelector('.lines').textContent = text('working');
     form.querySelector('progress').value = 0;
     for (const button of document.querySelectorAll('button.run')) button.disabled = true;
+    const end = (message) => {
+        busy = false;
+        for (const button of document.querySelectorAll('button.run')) button.disabled = false;
+        finish(form, message);
+    };
     worker.onmessage = (event) => {
         const message = event.data;
         if (message.type === 'progress') {
             form.querySelector('progress').value = message.percent;
             return;
         }
-        busy = false;
-        for (const button of document.querySelectorAll('button.run')) button.disabled = false;
-        finish(form, message);
+        end(message);
+    };
+    // A worker that fails outside a run's own error handling (out of memory,
+    // say) ends the run without a file and is replaced for the next one.
+    worker.onerror = (event) => {
+        event.preventDefault();
+        worker.terminate();
+        worker = new Worker(workerScript);
+        end({ outcome: -1, lines: [String(event.message || event.type)], file: null });
     };
     const transfer = job.authentication ? [job.authentication.buffer] : [];
     worker.postMessage({ ...job, german: language === 'de' }, transfer);
