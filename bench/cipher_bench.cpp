@@ -7,9 +7,9 @@
 #include "cipher/key_material.h"
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
-#include "driver/messages.h"
-#include "fileops/file_crc32.h"
-#include "fileops/progress_line.h"
+#include "format/file_crc32.h"
+#include "messages/messages.h"
+#include "modes/progress_line.h"
 
 namespace {
 

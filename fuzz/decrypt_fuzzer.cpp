@@ -39,7 +39,7 @@
 
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
-#include "fileops/decrypt_file.h"
+#include "modes/decrypt_file.h"
 #include "fuzz_check.h"
 #include "message_lines.h"
 #include "scratch_folder.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/messages.h"
+#include "messages/messages.h"
 
 // The messages whose texts make up `output`, line by line, or nothing when a
 // line fits no text of the catalogue (a text without placeholders must match

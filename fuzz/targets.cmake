@@ -9,8 +9,8 @@ if(NOT TARGET orvan_fuzz_support)
         ${PROJECT_SOURCE_DIR}/fuzz/message_lines.cpp
         ${PROJECT_SOURCE_DIR}/fuzz/scratch_folder.cpp
         ${PROJECT_SOURCE_DIR}/src/cipher/reference_cipher_test_support.cpp
-        ${PROJECT_SOURCE_DIR}/src/driver/catalogue_en.cpp
-        ${PROJECT_SOURCE_DIR}/src/driver/catalogue_de.cpp)
+        ${PROJECT_SOURCE_DIR}/src/messages/catalogue_en.cpp
+        ${PROJECT_SOURCE_DIR}/src/messages/catalogue_de.cpp)
     target_include_directories(orvan_fuzz_support PUBLIC ${PROJECT_SOURCE_DIR}/fuzz)
     target_link_libraries(orvan_fuzz_support PUBLIC orvan_core)
 endif()

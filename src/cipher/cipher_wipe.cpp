@@ -1,7 +1,7 @@
 #include "cipher/cipher_wipe.h"
 
 #include "cipher/cipher_state.h"
-#include "cipher/secret_memory.h"
+#include "system/secret_memory.h"
 
 void cipher_wipe()
 {

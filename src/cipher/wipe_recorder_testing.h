@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cipher/cipher_state.h"
-#include "cipher/secret_memory.h"
+#include "system/secret_memory.h"
 
 // Records every region that secure_wipe wipes while it lives.
 class WipeRecorder {

@@ -12,8 +12,8 @@
 #include "cipher/wipe_recorder_testing.h"
 #include "driver/driver.h"
 #include "driver/parameter_file.h"
-#include "fileops/file_layer_testing.h"
-#include "fileops/terminal_testing.h"
+#include "system/file_layer_testing.h"
+#include "system/terminal_testing.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cipher/secret_memory.h"
+#include "system/secret_memory.h"
 
 AskedAuthentication ask_authentication(AskHidden ask, const Console& console,
                                        std::array<char, 256>& authentication)

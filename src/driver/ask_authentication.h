@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "driver/messages.h"
-#include "fileops/terminal.h"
+#include "messages/messages.h"
+#include "system/terminal.h"
 
 enum class AskedAuthentication {
     not_asked,  // no terminal, the terminal failed, or the first answer was empty

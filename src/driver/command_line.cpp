@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <string_view>
 
-#include "cipher/secret_memory.h"
 #include "driver/read_number.h"
 #include "driver/selector.h"
 #include "driver/text_field.h"
-#include "fileops/platform_files.h"
+#include "system/platform_files.h"
+#include "system/secret_memory.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include "orvan_version.h"
 
-#include "cipher/secret_memory.h"
 #include "driver/ask_authentication.h"
 #include "driver/command_line.h"
 #include "driver/echo.h"
@@ -13,9 +12,10 @@
 #include "driver/run_parameters.h"
 #include "driver/text_field.h"
 #include "driver/usage_screen.h"
-#include "fileops/decrypt_file.h"
-#include "fileops/encrypt_file.h"
-#include "fileops/make_key_file.h"
+#include "modes/decrypt_file.h"
+#include "modes/encrypt_file.h"
+#include "modes/make_key_file.h"
+#include "system/secret_memory.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <span>
 
-#include "driver/messages.h"
-#include "fileops/file_layer.h"
-#include "fileops/random_source.h"
-#include "fileops/terminal.h"
+#include "messages/messages.h"
+#include "system/file_layer.h"
+#include "system/random_source.h"
+#include "system/terminal.h"
 
 // Runs the program on `args` (its own name first) and returns the exit
 // status: 0 when an argument asks for `--help` or `/?` (the usage screen) or

@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include "cipher/secret_memory.h"
 #include "driver/run_parameters.h"
+#include "system/secret_memory.h"
 
-#include "fileops/file_layer_testing.h"
-#include "fileops/terminal_testing.h"
+#include "system/file_layer_testing.h"
+#include "system/terminal_testing.h"
 #include "orvan_version.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/program_random_source.h"
-#include "fileops/given_random_source.h"
+#include "system/given_random_source.h"
 
 namespace {
 

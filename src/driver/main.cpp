@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <span>
 
-#include "cipher/secret_memory.h"
 #include "driver/driver.h"
-#include "driver/messages.h"
 #include "driver/program_random_source.h"
-#include "fileops/terminal.h"
+#include "messages/messages.h"
+#include "system/secret_memory.h"
+#include "system/terminal.h"
 
 int main(int argc, char** argv)
 {

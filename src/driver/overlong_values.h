@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-#include "driver/messages.h"
+#include "messages/messages.h"
 
 // The fields that can receive a value too long for them, in the order of the
 // usage screen.

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string_view>
 
-#include "cipher/secret_memory.h"
 #include "driver/parameter_text.h"
 #include "driver/read_number.h"
 #include "driver/selector.h"
 #include "driver/text_field.h"
+#include "system/secret_memory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "driver/overlong_values.h"
 #include "driver/run_parameters.h"
-#include "fileops/file_layer.h"
+#include "system/file_layer.h"
 
 // One read takes the bytes up to and including the next line feed, but no
 // more than this: an entry's three leading characters, the longest path and

@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <span>
 
-#include "cipher/secret_memory.h"
-#include "fileops/utf8.h"
+#include "system/secret_memory.h"
+#include "system/utf8.h"
 
 ParameterText::ParameterText(InputFile& file) : file_(file)
 {

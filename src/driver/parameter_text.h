@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "fileops/file_layer.h"
+#include "system/file_layer.h"
 
 // Reads `file` byte by byte from its start. A UTF-8 byte-order mark at the
 // start is skipped. A file that starts with a UTF-16 byte-order mark (little

@@ -4,6 +4,6 @@
 // which are never installed.
 #pragma once
 
-#include "fileops/random_source.h"
+#include "system/random_source.h"
 
 RandomSource program_random_source();

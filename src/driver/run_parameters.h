@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "fileops/plain_path.h"
+#include "format/plain_path.h"
 
 // What `--help` (or `/?`) or `--version` asks for instead of a run.
 enum class InfoRequest : std::uint8_t { none, help, version };

@@ -1,6 +1,6 @@
 // The usage screen, shown when the program is started without arguments.
 #pragma once
 
-#include "driver/messages.h"
+#include "messages/messages.h"
 
 void show_usage_screen(const Console& console);

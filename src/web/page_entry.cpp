@@ -7,7 +7,7 @@
 #include <emscripten/emscripten.h>
 
 #include "driver/driver.h"
-#include "driver/messages.h"
+#include "messages/messages.h"
 #include "web/page_outcome.h"
 
 // Runs the driver of the German (`german` not 0) or English edition on

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "driver/messages.h"
+#include "messages/messages.h"
 
 enum class PageOutcome {
     failed = 0,  // no mode ended with its success message

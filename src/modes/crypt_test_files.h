@@ -1,0 +1,80 @@
+// Helpers for the tests of encryption and decryption: a scratch folder,
+// whole-file reads and writes, a captured console, and an encoder of crypted
+// files built from the cipher directly, independent of encrypt_file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "format/crypted_header.h"
+#include "messages/messages.h"
+#include "system/file_layer.h"
+#include "system/file_layer_testing.h"
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A scratch folder that is the current folder while the object lives.
+class WorkFolder {
+public:
+    WorkFolder();
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    // The names in the folder, sorted.
+    std::vector<std::string> entries() const;
+
+private:
+    std::filesystem::path previous_;
+    ScratchFolder folder_;
+};
+
+void write_bytes(const std::string& path, const Bytes& bytes);
+// The whole file, or nothing when there is none.
+std::optional<Bytes> read_bytes(const std::string& path);
+bool file_exists(const std::string& path);
+
+// `count` bytes of a pseudo-random run chosen by `seed`.
+Bytes random_bytes(std::size_t count, std::uint32_t seed);
+
+// The CRC-32 of `bytes`, bit by bit.
+std::uint32_t crc32_of(const Bytes& bytes);
+
+// What the console has printed, line by line.
+std::vector<std::string> lines_of(const CapturedConsole& console);
+
+// The lines of `ids` in the English edition.
+std::vector<std::string> english_lines(std::initializer_list<Message> ids);
+
+// `count` keystream bytes after cipher_init with the mix block at
+// `mix_position` and the wheel block at `wheel_position` of `key` (bytes
+// past its end read as 0xFF).
+Bytes keystream_of(const Bytes& key, std::uint32_t mix_position, std::uint32_t wheel_position,
+                   std::size_t count);
+
+// The crypted file that holds `plain` under `header`, made with `key`.
+Bytes crypted_from_parts(const Bytes& key, const CryptedHeader& header, const Bytes& plain);
+
+// What the faulty file layer does wrong; reset by each use of
+// faulty_file_layer().
+struct Faults {
+    std::string path;                  // the file that read faults, fstat and counting concern
+    bool fail_read = false;            // reads of `path` fail with EIO
+    bool fail_write = false;           // every write fails with ENOSPC
+    bool fail_close_written = false;   // closing a file opened for writing fails with EIO
+    bool fail_rename = false;          // every rename fails with EIO
+    bool refuse_writing_path = false;  // opening `path` for writing fails with EROFS
+    bool refuse_new_files = false;     // making any file fails with EACCES
+    bool path_not_regular = false;     // fstat shows `path` as a character device
+    int writes_to_path = 0;            // writes made to `path`, counted
+    int writes = 0;                    // writes made to any file, counted
+};
+
+// A file layer that makes the system's calls except where `faults()` says
+// otherwise. Starts with no faults.
+const FileLayer& faulty_file_layer();
+Faults& faults();

@@ -1,0 +1,164 @@
+#include "modes/decrypt_file.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "cipher/cipher_wipe.h"
+#include "cipher/key_material.h"
+#include "format/base_name.h"
+#include "format/crypted_header.h"
+#include "format/file_crc32.h"
+#include "modes/key_material_file.h"
+#include "modes/keystream_combine.h"
+
+namespace {
+
+// Puts the last part of the stored name into the driver's empty field.
+void take_stored_name(std::string_view part, PlainPath& plain_path)
+{
+    const std::size_t length = std::min(part.size(), plain_path.size() - 1);
+    std::copy_n(part.begin(), length, plain_path.begin());
+    plain_path[length] = '\0';
+}
+
+}  // namespace
+
+void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& plain_path,
+                  const Console& console, const FileLayer& files,
+                  const std::optional<FileIdentity>& parameter_file)
+{
+    const CipherWipedOnExit cipher_wiped;
+    // Only read, and once from start to end, so a crypted file on a
+    // read-only medium, of mode 0444 or of another owner decrypts as well,
+    // and so does a pipe or a FIFO (whose open waits for its writer).
+    auto crypted = InputFile::open(files, crypted_path);
+    if (!crypted) {
+        say(console, Message::crypted_file_not_opened);
+        return;
+    }
+    auto key = InputFile::open(files, key_path, InputFile::Accept::by_position);
+    if (!key) {
+        say(console, Message::key_file_not_opened);
+        return;
+    }
+    if (!load_key_material(*key, 0, 0)) {
+        say(console, Message::key_file_not_read);
+        return;
+    }
+
+    // The header is decrypted in memory; the crypted file is never written.
+    std::array<std::uint8_t, HEADER_WINDOW_LENGTH> window_bytes;
+    const std::size_t window_length = crypted->read(window_bytes);
+    if (crypted->failed()) {
+        say(console, Message::crypted_file_not_read);
+        return;
+    }
+    // The window's bytes past the header are the body's first, as read: a
+    // crypted file that is a pipe cannot go back to them.
+    const std::array<std::uint8_t, HEADER_WINDOW_LENGTH> read_bytes = window_bytes;
+    const std::span<std::uint8_t> window(window_bytes.data(), window_length);
+    combine_with_keystream(window);
+    // Every writer fills the fields with digits alone: noise there means a
+    // wrong key file, or a file cut or damaged in its header, and nothing
+    // may be made from it.
+    if (!header_is_well_formed(window)) {
+        say(console, Message::wrong_key_or_damaged);
+        return;
+    }
+    const CryptedHeader header = decode_header(window);
+    const bool name_from_header = plain_path[0] == '\0';
+    const std::string_view stored_name = stored_name_of(header);
+    if (name_from_header) {
+        take_stored_name(base_name(stored_name), plain_path);
+    }
+
+    const auto key_length = key_file_length(*key);
+    if (!key_length) {
+        say(console, Message::key_file_not_read);
+        return;
+    }
+    const std::uint32_t required =
+        std::max(header.mix_offset + std::uint32_t{MIX_BLOCK_SIZE},
+                 header.wheel_offset + std::uint32_t{WHEEL_BLOCK_SIZE});
+    if (*key_length < required) {
+        say(console, Message::key_file_short_decrypt, static_cast<unsigned long>(required));
+        return;
+    }
+
+    // The echo showed no plain file: a name that cannot be used is shown,
+    // so that the user can give one with -f.
+    if (name_from_header && !usable_plain_name(base_name(stored_name))) {
+        say(console, Message::plain_file_not_opened);
+        say(console, Message::stored_name_shown, shown_name(stored_name).c_str());
+        return;
+    }
+    // Writing the plain file over the crypted file, the key file or the
+    // parameter file would destroy what the run is made from.
+    if (names_one_of(plain_path.data(), {crypted->identity(), key->identity(), parameter_file})) {
+        say(console, Message::same_file);
+        return;
+    }
+    // Whoever made the crypted file chose the stored name (with the key file
+    // or, as the CRC-32 is no seal, by changing a known crypted file): it
+    // never decides which file of the folder is replaced. Only -f does.
+    if (name_from_header && name_exists(plain_path.data())) {
+        say(console, Message::plain_file_exists, shown_name(plain_path.data()).c_str());
+        return;
+    }
+    // Should a file get the stored name meanwhile, it stays too.
+    auto plain = OutputFile::create(files, plain_path.data(), NewFileMode::shared,
+                                    name_from_header ? OutputFile::IfTargetExists::fail
+                                                     : OutputFile::IfTargetExists::replace);
+    if (!plain) {
+        say(console, Message::plain_file_not_opened);
+        if (name_from_header) {
+            say(console, Message::stored_name_shown, shown_name(stored_name).c_str());
+        }
+        return;
+    }
+    say(console, Message::please_wait);
+
+    if (!load_key_material(*key, header.mix_offset, header.wheel_offset)) {
+        say(console, Message::key_file_not_read);
+        return;
+    }
+    // The CRC-32 is taken from the bytes as they are written, so the check
+    // is decided before the plain file takes its place. A well-formed header
+    // lies within the window.
+    std::uint32_t crc = CRC32_START;
+    const std::span<const std::uint8_t> body_read(read_bytes.data() + header_length(header),
+                                                  window_length - header_length(header));
+    // A pipe's length is not known beforehand.
+    std::optional<std::uint64_t> body_length = crypted->regular_size();
+    if (body_length) {
+        body_length = *body_length - std::min<std::uint64_t>(*body_length, header_length(header));
+    }
+    ProgressLine progress(console, body_length);
+    const StreamOutcome body = combine_stream(*crypted, *plain, nullptr, &crc, body_read, &progress);
+    progress.finish();
+    if (body == StreamOutcome::read_failed) {
+        say(console, Message::crypted_file_not_read);
+        return;
+    }
+    if (body == StreamOutcome::write_failed) {
+        say(console, Message::plain_file_not_written);
+        return;
+    }
+    const bool verified = ~crc == header.plain_crc;
+    // Garbage never replaces a file that was there; into a new name it
+    // stays, so that what is left of a damaged file can be looked at.
+    if (!verified && plain->replaces_a_file()) {
+        say(console, Message::file_decrypted);
+        say(console, Message::crc_wrong);
+        say(console, Message::plain_file_kept);
+        return;
+    }
+    if (!plain->commit()) {
+        say(console, Message::plain_file_not_written);
+        return;
+    }
+    say(console, Message::file_decrypted);
+    say(console, verified ? Message::crc_ok : Message::crc_wrong);
+}

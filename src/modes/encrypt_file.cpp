@@ -1,0 +1,151 @@
+#include "modes/encrypt_file.h"
+
+#include <span>
+#include <string_view>
+
+#include "cipher/cipher_wipe.h"
+#include "cipher/key_material.h"
+#include "format/base_name.h"
+#include "format/crypted_header.h"
+#include "format/file_crc32.h"
+#include "format/offset_generator.h"
+#include "modes/key_material_file.h"
+#include "modes/keystream_combine.h"
+
+namespace {
+
+// The header for the plain file's CRC-32 `plain_crc`, encrypted with the
+// header key material; nothing when the key file cannot be read.
+std::optional<std::span<const std::uint8_t>> encrypted_header(InputFile& key, const BodyOffsets& offsets,
+                                                              std::string_view name, std::uint32_t plain_crc,
+                                                              HeaderBytes& bytes)
+{
+    const CryptedHeader header = make_header(offsets.mix_offset, offsets.wheel_offset, name, plain_crc);
+    const std::span<std::uint8_t> header_span(bytes.data(), encode_header(header, bytes));
+    if (!load_key_material(key, 0, 0)) {
+        return std::nullopt;
+    }
+    combine_with_keystream(header_span);
+    return header_span;
+}
+
+}  // namespace
+
+void encrypt_file(const char* plain_path, const char* crypted_path, const char* key_path,
+                  const Console& console, const FileLayer& files,
+                  const std::optional<FileIdentity>& parameter_file, const RandomSource& random)
+{
+    const CipherWipedOnExit cipher_wiped;
+    const std::string_view name = base_name(plain_path);
+    if (name.size() > STORED_NAME_MAX) {
+        say(console, Message::stored_name_too_long);
+        return;
+    }
+
+    auto plain = InputFile::open(files, plain_path);
+    if (!plain) {
+        say(console, Message::plain_file_not_opened);
+        return;
+    }
+    // Writing the crypted file over the plain file, the key file or the
+    // parameter file would destroy what the run is made from.
+    if (names_one_of(crypted_path, {plain->identity(), identity_of(key_path), parameter_file})) {
+        say(console, Message::same_file);
+        return;
+    }
+
+    // Until commit() the crypted path keeps what it held, so every failure
+    // below leaves it as it was.
+    auto crypted = OutputFile::create(files, crypted_path);
+    if (!crypted) {
+        say(console, Message::crypted_file_not_opened);
+        return;
+    }
+    // A crypted file that cannot go back to its start (a pipe, a device, a
+    // descriptor opened for appending) needs its header, CRC-32 included,
+    // before the body: the plain file is read twice then, by name for the
+    // CRC-32 and for the body, which only a regular file survives (a FIFO
+    // gives its bytes to the first read alone). Any other crypted file gets
+    // its header last, and the plain file is read once.
+    const bool header_first = !crypted->can_overwrite_start();
+    if (header_first && !plain->regular_size()) {
+        say(console, Message::plain_file_not_opened);
+        return;
+    }
+    auto key = InputFile::open(files, key_path, InputFile::Accept::by_position);
+    if (!key) {
+        say(console, Message::key_file_not_opened);
+        return;
+    }
+    const auto key_length = key_file_length(*key);
+    if (!key_length) {
+        say(console, Message::key_file_not_read);
+        return;
+    }
+    if (*key_length < WHEEL_BLOCK_SIZE) {
+        say(console, Message::key_file_short_encrypt);
+        return;
+    }
+    // Offsets that are not fresh random numbers could repeat those of
+    // another file and so its keystream: without them nothing is written.
+    const auto drawn = draw_body_offsets(random, *key_length);
+    if (!drawn) {
+        say(console, Message::random_numbers_not_drawn);
+        return;
+    }
+    const BodyOffsets offsets = *drawn;
+    say(console, Message::please_wait);
+
+    HeaderBytes header_bytes{};
+    // The header and the body have key material and keystreams of their
+    // own, so either can be encrypted first.
+    std::uint32_t plain_crc = CRC32_START;
+    bool header_written = false;
+    if (header_first) {
+        // A plain file that cannot be read by name a second time gets the
+        // CRC-32 1 in the header, after the message; its body's read then
+        // fails as well and ends the run.
+        const std::optional<std::uint32_t> crc = file_crc32(plain_path, files);
+        if (!crc) {
+            say(console, Message::crc_file_not_opened);
+        }
+        const auto header = encrypted_header(*key, offsets, name, crc.value_or(1), header_bytes);
+        if (!header) {
+            say(console, Message::key_file_not_read);
+            return;
+        }
+        header_written = crypted->write(*header);
+    } else {
+        // Room for the header, which is written over it once the body's
+        // CRC-32 is known.
+        header_written = crypted->write(std::span(header_bytes.data(), HEADER_FIXED_LENGTH + name.size()));
+    }
+
+    if (!load_key_material(*key, offsets.mix_offset, offsets.wheel_offset)) {
+        say(console, Message::key_file_not_read);
+        return;
+    }
+    ProgressLine progress(console, plain->regular_size());
+    const StreamOutcome body =
+        header_written ? combine_stream(*plain, *crypted, header_first ? nullptr : &plain_crc, nullptr, {}, &progress)
+                       : StreamOutcome::write_failed;
+    progress.finish();
+    if (body == StreamOutcome::read_failed) {
+        say(console, Message::plain_file_not_read);
+        return;
+    }
+    bool complete = body == StreamOutcome::complete;
+    if (complete && !header_first) {
+        const auto header = encrypted_header(*key, offsets, name, ~plain_crc, header_bytes);
+        if (!header) {
+            say(console, Message::key_file_not_read);
+            return;
+        }
+        complete = crypted->overwrite_start(*header);
+    }
+    if (!complete || !crypted->commit()) {
+        say(console, Message::crypted_file_not_written);
+        return;
+    }
+    say(console, Message::file_encrypted);
+}

@@ -1,0 +1,27 @@
+// Mode -e. Reports its outcome only through its messages; the driver decides
+// the exit status.
+#pragma once
+
+#include <optional>
+
+#include "messages/messages.h"
+#include "system/file_layer.h"
+#include "system/random_source.h"
+
+// Turns the plain file into a crypted file with key material from the key
+// file; the header stores base_name of the plain path, no folder of it. The
+// plain file is read once, so a pipe or a FIFO will do, unless the
+// crypted file is written in place (a pipe, a device): its header comes
+// first then, and the plain file must be a regular file, read twice. On any
+// failure the crypted path keeps what it held before: a stored name over 255
+// characters, a plain file that cannot be read twice when it must be
+// (refused as one that cannot be opened), a crypted path naming the plain
+// file, the key file or `parameter_file` (the run's parameter file, when it
+// is a regular file), a key file under 1376 bytes, a `random` source that
+// fails (before a byte is written), and any read, write or close failure
+// each end the run with one error line. The two offsets into the key file
+// come from `random`. The cipher state is wiped on every way out.
+void encrypt_file(const char* plain_path, const char* crypted_path, const char* key_path,
+                  const Console& console, const FileLayer& files = system_file_layer(),
+                  const std::optional<FileIdentity>& parameter_file = std::nullopt,
+                  const RandomSource& random = system_random_bytes);

@@ -1,0 +1,72 @@
+#include "modes/make_key_file.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+
+#include "cipher/cipher_wipe.h"
+#include "cipher/key_material.h"
+#include "cipher/key_schedule.h"
+#include "cipher/keystream.h"
+#include "format/expand_authentication.h"
+#include "modes/progress_line.h"
+#include "system/secret_memory.h"
+
+void make_key_file(std::span<char> authentication, const char* key_path, std::uint32_t length,
+                   const Console& console, const FileLayer& files,
+                   const std::optional<FileIdentity>& parameter_file)
+{
+    const CipherWipedOnExit cipher_wiped;
+    if (authentication.empty() || authentication[0] == '\0') {
+        say(console, Message::authentication_missing);
+        return;
+    }
+    if (length < KEY_FILE_MIN_LENGTH) {
+        say(console, Message::length_warning_1);
+        say(console, Message::length_warning_2);
+        say(console, Message::length_warning_3);
+        length = KEY_FILE_MIN_LENGTH;
+    }
+    // The parameter file holds the authentication the key file is made from.
+    if (names_one_of(key_path, {parameter_file})) {
+        say(console, Message::same_file);
+        return;
+    }
+    // Key material: a new key file is readable by its owner alone.
+    std::optional<OutputFile> key_file = OutputFile::create(files, key_path, NewFileMode::private_key);
+    if (!key_file) {
+        say(console, Message::key_file_not_opened);
+        return;
+    }
+    say(console, Message::please_wait);
+
+    // M3 to M9 of docs/format.md. The same two buffers go through all three
+    // initialisations: each one starts from what the step before left in
+    // them.
+    MixBlock mix{};
+    WheelBlock wheel{};
+    const WipedOnExit mix_wiped(mix);
+    const WipedOnExit wheel_wiped(wheel);
+    cipher_init(mix, wheel);
+    expand_authentication(authentication.data(), mix);
+    cipher_init(mix, wheel);
+    expand_authentication(authentication.data(), wheel);
+    secure_wipe(authentication.data(), authentication.size());  // the two blocks hold all it gives
+    cipher_init(mix, wheel);
+
+    std::array<std::uint8_t, 1 << 16> chunk;
+    const WipedOnExit chunk_wiped(chunk);
+    ProgressLine progress(console, length);
+    for (std::uint32_t left = length; left > 0;) {
+        const std::uint32_t count = std::min<std::uint32_t>(left, chunk.size());
+        cipher_next_bytes(std::span(chunk.data(), count));
+        if (!key_file->write(std::span(chunk.data(), count))) {
+            break;  // the file is lost already; commit() reports it
+        }
+        progress.advance(count);
+        left -= count;
+    }
+    progress.finish();
+    say(console, key_file->commit() ? Message::key_file_created : Message::key_file_not_written);
+}

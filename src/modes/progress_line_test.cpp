@@ -1,0 +1,131 @@
+#include "modes/progress_line.h"
+
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "system/file_layer_testing.h"
+
+namespace {
+
+constexpr std::uint64_t MIB = 1 << 20;
+
+struct TextCase {
+    std::string name;
+    Catalogue catalogue;
+    std::uint64_t done;
+    std::optional<std::uint64_t> total;
+    double seconds;
+    std::string text;
+};
+
+void PrintTo(const TextCase& tried, std::ostream* out) { *out << tried.name; }
+
+std::vector<TextCase> text_cases()
+{
+    return {
+        {"Quarter", english_text, 256 * MIB, 1024 * MIB, 4.0, " 25 %  256.0 MiB of 1.0 GiB  64.0 MiB/s  0:12 left"},
+        {"GermanQuarter", german_text, 256 * MIB, 1024 * MIB, 4.0,
+         " 25 %  256,0 MiB von 1,0 GiB  64,0 MiB/s  noch 0:12"},
+        {"TimeLeftRoundsUp", english_text, 3 * MIB, 10 * MIB, 1.5, " 30 %  3.0 MiB of 10.0 MiB  2.0 MiB/s  0:04 left"},
+        {"HoursLeft", english_text, 1 * MIB, 8000 * MIB, 1.0, "  0 %  1.0 MiB of 7.8 GiB  1.0 MiB/s  2:13:19 left"},
+        {"Done", english_text, 5000, 5000, 2.0, "100 %  4.9 KiB of 4.9 KiB  2.4 KiB/s  0:00 left"},
+        {"MoreThanExpectedCountsAsAll", english_text, 7000, 5000, 2.0, "100 %  4.9 KiB of 4.9 KiB  3.4 KiB/s  0:00 left"},
+        {"SmallCountsInBytes", english_text, 900, 1800, 1.0, " 50 %  900 B of 1.8 KiB  900 B/s  0:01 left"},
+        {"NothingYet", english_text, 0, 1000, 1.0, "  0 %  0 B of 1000 B  0 B/s  ? left"},
+        {"LengthUnknown", english_text, 300 * MIB, std::nullopt, 2.0, "300.0 MiB  150.0 MiB/s"},
+        {"GermanLengthUnknown", german_text, 300 * MIB, std::nullopt, 2.0, "300,0 MiB  150,0 MiB/s"},
+        {"EmptyTotalIsUnknown", english_text, 10, 0, 1.0, "10 B  10 B/s"},
+    };
+}
+
+class ProgressTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ProgressTextTest, ShowsShareSpeedAndTimeLeft)
+{
+    const TextCase& tried = GetParam();
+    EXPECT_EQ(progress_text(tried.catalogue, tried.done, tried.total, tried.seconds), tried.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressTextTest, ::testing::ValuesIn(text_cases()),
+                         [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+
+// What a ProgressLine wrote to its terminal, captured in a file.
+struct TerminalCapture {
+    CapturedConsole captured;
+    std::FILE* terminal = std::tmpfile();
+    ~TerminalCapture() { std::fclose(terminal); }
+    Console console() const
+    {
+        Console with_terminal = captured.console();
+        with_terminal.progress = terminal;
+        return with_terminal;
+    }
+    std::string shown() const
+    {
+        std::fflush(terminal);
+        std::rewind(terminal);
+        std::string text;
+        for (int c = std::fgetc(terminal); c != EOF; c = std::fgetc(terminal)) {
+            text.push_back(static_cast<char>(c));
+        }
+        return text;
+    }
+};
+
+TEST(ProgressLine, ShowsNothingInTheFirstSecond)
+{
+    TerminalCapture capture;
+    {
+        ProgressLine progress(capture.console(), 100);
+        for (int n = 0; n < 100; ++n) {
+            progress.advance(1);
+        }
+    }
+    EXPECT_EQ(capture.shown(), "");
+}
+
+TEST(ProgressLine, DrawsAfterASecondAtMostFourTimesASecondAndClearsItsLine)
+{
+    TerminalCapture capture;
+    {
+        ProgressLine progress(capture.console(), 1000);
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1600)) {
+            progress.advance(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        progress.advance(500);
+        std::this_thread::sleep_for(std::chrono::milliseconds(260));
+        progress.advance(0);
+        progress.finish();
+        progress.finish();
+    }
+    const std::string shown = capture.shown();
+    // Drawn at 1.0 s, 1.25 s, 1.5 s (give or take the sleeps), then once more
+    // after the last count; each draw and the clearing start with a carriage return.
+    const auto draws = std::count(shown.begin(), shown.end(), '\r') - 2;
+    EXPECT_GE(draws, 3) << shown;
+    EXPECT_LE(draws, 5) << shown;
+    EXPECT_NE(shown.find("\r 50 %  500 B of 1000 B"), std::string::npos) << shown;
+    const std::string cleared = "\r" + std::string(shown.size() - shown.rfind('\r', shown.size() - 2) - 2, ' ') + "\r";
+    EXPECT_TRUE(shown.ends_with(cleared)) << shown;
+    // The console saw none of it.
+    EXPECT_EQ(capture.captured.text(), "");
+}
+
+TEST(ProgressLine, WithoutATerminalShowsNothing)
+{
+    CapturedConsole captured;
+    ProgressLine progress(captured.console(), 10);
+    progress.advance(10);
+    progress.finish();
+    EXPECT_EQ(captured.text(), "");
+}
+
+}  // namespace

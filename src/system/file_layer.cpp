@@ -1,0 +1,436 @@
+#include "system/file_layer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <utility>
+
+#include "system/background_task.h"
+#include "system/platform_files.h"
+#include "system/secret_memory.h"
+
+namespace {
+
+// The longest part of the target's name taken into the temporary name, so
+// that the temporary name stays within the usual 255-byte name limit.
+constexpr std::size_t TEMPORARY_NAME_PART = 200;
+constexpr int TEMPORARY_NAME_TRIES = 100;
+
+// A name that no other run is likely to pick at the same moment; the
+// exclusive creation settles any clash.
+std::string random_suffix(std::uint64_t& state)
+{
+    static constexpr char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    state += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t mixed = state;
+    mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBULL;
+    mixed ^= mixed >> 31;
+    std::string suffix(6, 'X');
+    for (char& letter : suffix) {
+        letter = letters[mixed % (sizeof letters - 1)];
+        mixed /= sizeof letters - 1;
+    }
+    return suffix;
+}
+
+std::uint64_t name_seed(const void* where)
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) ^
+           reinterpret_cast<std::uintptr_t>(where);
+}
+
+}  // namespace
+
+// ---- InputFile -------------------------------------------------------------
+
+InputFile::InputFile(const FileLayer& files, int fd, FileIdentity identity)
+    : files_(&files), fd_(fd), identity_(identity)
+{
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : files_(other.files_), fd_(std::exchange(other.fd_, -1)), identity_(other.identity_),
+      failed_(other.failed_), begin_(0), end_(other.end_ - other.begin_)
+{
+    std::copy(other.buffer_.begin() + static_cast<std::ptrdiff_t>(other.begin_),
+              other.buffer_.begin() + static_cast<std::ptrdiff_t>(other.end_), buffer_.begin());
+}
+
+// The buffers are wiped because they hold key material: the key file's
+// bytes, the parameter file's authentication, a new key file's last bytes.
+InputFile::~InputFile()
+{
+    if (fd_ >= 0) {
+        files_->close(fd_);
+    }
+    secure_wipe(buffer_.data(), buffer_.size());
+}
+
+bool names_one_of(const char* path, std::initializer_list<std::optional<FileIdentity>> files)
+{
+    const std::optional<FileIdentity> target = identity_of(path);
+    return target && std::find(files.begin(), files.end(), target) != files.end();
+}
+
+std::optional<InputFile> InputFile::open(const FileLayer& files, const char* path, Accept accept)
+{
+    if (path == nullptr || *path == '\0') {
+        return std::nullopt;
+    }
+    const int fd = open_for_reading(files, path, accept != Accept::any_file);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info;
+    const bool acceptable = files.fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode) &&
+                            (accept != Accept::regular_file || S_ISREG(info.st_mode)) &&
+                            (accept != Accept::by_position || readable_by_position(files, fd, info));
+    const std::optional<FileIdentity> identity =
+        acceptable ? identity_of_handle(files, fd) : std::nullopt;
+    if (!identity) {
+        files.close(fd);
+        return std::nullopt;
+    }
+    return InputFile(files, fd, *identity);
+}
+
+std::size_t InputFile::read_once(std::uint8_t* target, std::size_t count)
+{
+    // One read call never asks for more than this, whatever the caller's buffer.
+    constexpr std::size_t LARGEST_READ = std::size_t{1} << 30;
+    while (!failed_) {
+        const ssize_t result = files_->read(fd_, target, std::min(count, LARGEST_READ));
+        if (result >= 0) {
+            return static_cast<std::size_t>(result);
+        }
+        if (errno != EINTR) {
+            failed_ = true;
+        }
+    }
+    return 0;
+}
+
+std::size_t InputFile::read_unbuffered(std::span<std::uint8_t> out)
+{
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const std::size_t count = read_once(out.data() + got, out.size() - got);
+        if (count == 0) {
+            break;
+        }
+        got += count;
+    }
+    return got;
+}
+
+std::size_t InputFile::read(std::span<std::uint8_t> out)
+{
+    std::size_t got = 0;
+    while (!failed_ && got < out.size()) {
+        if (begin_ < end_) {
+            const std::size_t count = std::min(end_ - begin_, out.size() - got);
+            std::memcpy(out.data() + got, buffer_.data() + begin_, count);
+            begin_ += count;
+            got += count;
+            continue;
+        }
+        // A request as large as the buffer skips it and goes straight to the caller.
+        const std::size_t wanted = out.size() - got;
+        const bool direct = wanted >= buffer_.size();
+        std::uint8_t* target = direct ? out.data() + got : buffer_.data();
+        const std::size_t count = read_once(target, direct ? wanted : buffer_.size());
+        if (count == 0) {
+            break;
+        }
+        if (direct) {
+            got += count;
+        } else {
+            begin_ = 0;
+            end_ = count;
+        }
+    }
+    return got;
+}
+
+bool InputFile::seek(std::uint64_t position)
+{
+    begin_ = end_ = 0;
+    if (failed_ || position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
+        files_->lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::uint64_t> InputFile::regular_size() const
+{
+    struct stat info;
+    if (files_->fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+// ---- OutputFile ------------------------------------------------------------
+
+OutputFile::OutputFile(const FileLayer& files, int fd, std::string final_name)
+    : files_(&files), fd_(fd), final_name_(std::move(final_name)), name_state_(name_seed(this))
+{
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : files_(other.files_), fd_(std::exchange(other.fd_, -1)), failed_(other.failed_),
+      target_existed_(other.target_existed_), rewritable_in_place_(other.rewritable_in_place_),
+      start_(other.start_), replace_(other.replace_), bits_at_commit_(other.bits_at_commit_),
+      final_name_(std::move(other.final_name_)), folder_(std::exchange(other.folder_, OutputFolder{})),
+      temporary_name_(std::exchange(other.temporary_name_, std::string())),
+      guard_(std::exchange(other.guard_, -1)), name_state_(other.name_state_),
+      handed_over_(other.handed_over_), flushed_ahead_to_(other.flushed_ahead_to_),
+      flush_ahead_(std::move(other.flush_ahead_)), used_(other.used_)
+{
+    std::copy_n(other.buffer_.begin(), used_, buffer_.begin());
+}
+
+OutputFile::~OutputFile()
+{
+    discard();
+    close_folder(*files_, folder_);
+    secure_wipe(buffer_.data(), buffer_.size());
+}
+
+void OutputFile::discard()
+{
+    finish_flush_ahead();  // its job uses the descriptor
+    if (fd_ >= 0) {
+        files_->close(std::exchange(fd_, -1));
+    }
+    if (!temporary_name_.empty()) {
+        remove_name(*files_, folder_, temporary_name_);
+        temporary_name_.clear();
+    }
+    release_temporary_name(std::exchange(guard_, -1));
+}
+
+std::string OutputFile::next_temporary_name()
+{
+    return "." + final_name_.substr(0, TEMPORARY_NAME_PART) + "." + random_suffix(name_state_);
+}
+
+std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char* target, NewFileMode mode,
+                                             IfTargetExists if_exists)
+{
+    std::optional<OutputTarget> resolved = resolve_output(files, target);
+    if (!resolved) {
+        return std::nullopt;
+    }
+    if (resolved->in_place >= 0) {
+        OutputFile file(files, resolved->in_place, std::string());
+        file.rewritable_in_place_ = resolved->rewritable;
+        return file;
+    }
+    const unsigned bits = resolved->kept_bits.value_or(new_file_bits(mode));
+    OutputFile file(files, -1, std::move(resolved->name));
+    file.folder_ = resolved->folder;
+    file.target_existed_ = resolved->exists;
+    file.replace_ = if_exists == IfTargetExists::replace;
+
+    bool unsupported = false;
+    file.fd_ = open_anonymous(files, file.folder_, bits, unsupported);
+    for (int attempt = 0; file.fd_ < 0 && unsupported && attempt < TEMPORARY_NAME_TRIES; ++attempt) {
+        std::string temporary = file.next_temporary_name();
+        bool name_taken = false;
+        file.fd_ = create_named_temporary(files, file.folder_, temporary, name_taken, file.guard_);
+        if (file.fd_ >= 0) {
+            file.temporary_name_ = std::move(temporary);
+            // Others may see the name from now on, so the file stays its
+            // owner's until it is complete.
+            file.bits_at_commit_ = resolved->kept_bits ? bits : less_umask(bits);
+        } else if (!name_taken) {
+            break;
+        }
+    }
+    if (file.fd_ < 0) {
+        return std::nullopt;
+    }
+    // Created files take the umask; a replaced file's bits are set exactly.
+    if (!file.bits_at_commit_ && resolved->kept_bits && !set_permission_bits(files, file.fd_, bits)) {
+        return std::nullopt;  // the destructor removes the temporary file
+    }
+    return file;
+}
+
+// The disk takes a flush of many MiB at its own pace; started while the rest
+// is still being computed, most of that wait is over by commit().
+struct OutputFile::FlushAhead {
+    BackgroundTask task;
+    bool failed = false;  // written by the task's jobs, read after wait()
+};
+
+// Large enough that the flushes stay few, small enough that the last one,
+// which commit() waits for, is short.
+constexpr std::uint64_t FLUSH_AHEAD_STEP = std::uint64_t{8} << 20;
+
+void OutputFile::start_flush_ahead()
+{
+    if (!flush_ahead_) {
+        flush_ahead_ = std::make_unique<FlushAhead>();
+    }
+    flush_ahead_->task.wait();
+    flush_ahead_->task.start([&ahead = *flush_ahead_, files = files_, fd = fd_] {
+        if (files->fdatasync(fd) != 0) {
+            ahead.failed = true;
+        }
+    });
+    flushed_ahead_to_ = handed_over_;
+}
+
+bool OutputFile::finish_flush_ahead()
+{
+    if (!flush_ahead_) {
+        return true;
+    }
+    flush_ahead_->task.wait();
+    return !flush_ahead_->failed;
+}
+
+bool OutputFile::flush()
+{
+    // One write call never hands over more than this.
+    constexpr std::size_t LARGEST_WRITE = std::size_t{1} << 30;
+    const std::uint8_t* next = buffer_.data();
+    std::size_t left = used_;
+    used_ = 0;
+    // Other writers of a shared descriptor (the program's messages, on
+    // standard output) may have moved it since it was opened.
+    if (handed_over_ == 0 && left > 0 && rewritable_in_place_) {
+        const off_t at = files_->lseek(fd_, 0, SEEK_CUR);
+        rewritable_in_place_ = at >= 0;
+        start_ = at >= 0 ? static_cast<std::uint64_t>(at) : 0;
+    }
+    while (left > 0) {
+        const ssize_t result = files_->write(fd_, next, std::min(left, LARGEST_WRITE));
+        if (result < 0 && errno == EINTR) {
+            continue;
+        }
+        if (result <= 0) {
+            failed_ = true;
+            return false;
+        }
+        next += result;
+        left -= static_cast<std::size_t>(result);
+        handed_over_ += static_cast<std::uint64_t>(result);
+    }
+    if (!written_in_place() && handed_over_ >= flushed_ahead_to_ + FLUSH_AHEAD_STEP) {
+        start_flush_ahead();
+    }
+    return true;
+}
+
+bool OutputFile::write(std::span<const std::uint8_t> bytes)
+{
+    if (fd_ < 0) {
+        failed_ = true;
+    }
+    while (!failed_ && !bytes.empty()) {
+        const std::size_t count = std::min(buffer_.size() - used_, bytes.size());
+        std::memcpy(buffer_.data() + used_, bytes.data(), count);
+        used_ += count;
+        bytes = bytes.subspan(count);
+        if (used_ == buffer_.size()) {
+            flush();
+        }
+    }
+    return !failed_;
+}
+
+bool OutputFile::overwrite_start(std::span<const std::uint8_t> bytes)
+{
+    if (failed() || !can_overwrite_start() || bytes.size() > handed_over_ + used_) {
+        return false;
+    }
+    if (bytes.size() <= used_ && handed_over_ == 0) {
+        std::memcpy(buffer_.data(), bytes.data(), bytes.size());  // still all in the buffer
+        return true;
+    }
+    if (!flush()) {
+        return false;
+    }
+    const std::uint64_t written_so_far = handed_over_;
+    const auto start = static_cast<off_t>(start_);
+    if (files_->lseek(fd_, start, SEEK_SET) != start) {
+        failed_ = true;
+        return false;
+    }
+    std::memcpy(buffer_.data(), bytes.data(), bytes.size());
+    used_ = bytes.size();
+    const bool written = flush();
+    handed_over_ = written_so_far;
+    const auto end = static_cast<off_t>(start_ + written_so_far);
+    if (!written || files_->lseek(fd_, end, SEEK_SET) != end) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::replaces_a_file() const
+{
+    return !written_in_place() && (target_existed_ || name_exists_in(*files_, folder_, final_name_));
+}
+
+// Names the anonymous file, trying fresh names while one is taken.
+bool OutputFile::give_temporary_name()
+{
+    for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
+        std::string temporary = next_temporary_name();
+        bool name_taken = false;
+        if (name_anonymous(*files_, fd_, folder_, temporary, name_taken, guard_)) {
+            temporary_name_ = std::move(temporary);
+            return true;
+        }
+        if (!name_taken) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool OutputFile::commit()
+{
+    if (fd_ < 0) {
+        return false;
+    }
+    bool complete = !failed_ && flush();
+    if (written_in_place()) {
+        complete = files_->close(std::exchange(fd_, -1)) == 0 && complete;
+        failed_ = !complete;
+        return complete;
+    }
+    // The data must be on the disk before a name points to it: otherwise a
+    // power loss after the rename can leave the target empty.
+    complete = finish_flush_ahead() && complete && flush_file_data(*files_, fd_);
+    if (complete && bits_at_commit_) {
+        complete = set_permission_bits(*files_, fd_, *bits_at_commit_);
+    }
+    if (complete && temporary_name_.empty()) {
+        complete = give_temporary_name();
+    }
+    complete = files_->close(std::exchange(fd_, -1)) == 0 && complete;
+    complete = complete && rename_over(*files_, folder_, temporary_name_, final_name_, replace_);
+    if (complete) {
+        temporary_name_.clear();
+        release_temporary_name(std::exchange(guard_, -1));
+        flush_folder(*files_, folder_);
+    }
+    failed_ = !complete;
+    discard();
+    return complete;
+}

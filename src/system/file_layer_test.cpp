@@ -1,0 +1,1115 @@
+#include "system/file_layer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <limits>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "system/file_layer_testing.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the faulty layer below does wrong; reset before every test.
+struct Faults {
+    std::size_t write_budget;  // bytes accepted before every write fails
+    std::size_t largest_write; // a write call takes at most this many bytes
+    std::size_t read_budget;   // bytes delivered before every read fails
+    bool close_fails;
+    bool rename_fails;
+    bool lseek_fails;
+    bool fdatasync_fails;
+    bool linkat_fails;
+    int existing_open_errno;   // nonzero: opening an existing file fails so
+    int creating_open_errno;   // nonzero: creating a file (named or not) fails so
+    int anonymous_open_errno;  // nonzero: creating a file without a name fails so
+};
+Faults faults;
+
+// Nonzero: rename raises this signal first, as if it arrived just then.
+int signal_at_rename = 0;
+
+// Every call the layer below saw, in order, as "call" or "call kind".
+std::vector<std::string> calls;
+
+// The mode of each named file made through the layer below.
+std::vector<mode_t> created_modes;
+
+void reset_faults()
+{
+    constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
+    faults = Faults{unlimited, unlimited, unlimited, false, false, false, false, false, 0, 0, 0};
+    calls.clear();
+    created_modes.clear();
+}
+
+bool anonymous(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
+
+// Opens by path and opens in a folder alike; `open` is the real one.
+int faulty_open_with(int flags, mode_t mode, const std::function<int()>& open)
+{
+    const bool creating = (flags & O_CREAT) != 0 || anonymous(flags);
+    calls.push_back(anonymous(flags)               ? "open anonymous"
+                    : (flags & O_CREAT) != 0       ? "open named"
+                    : (flags & O_DIRECTORY) != 0   ? "open folder"
+                                                   : "open existing");
+    int error = creating ? faults.creating_open_errno : faults.existing_open_errno;
+    if (anonymous(flags) && faults.anonymous_open_errno != 0) {
+        error = faults.anonymous_open_errno;
+    }
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    if ((flags & O_CREAT) != 0) {
+        created_modes.push_back(mode);
+    }
+    return open();
+}
+
+int faulty_open(const char* path, int flags, mode_t mode)
+{
+    return faulty_open_with(flags, mode, [&] { return ::open(path, flags, mode); });
+}
+
+int faulty_openat(int folder, const char* name, int flags, mode_t mode)
+{
+    return faulty_open_with(flags, mode, [&] { return ::openat(folder, name, flags, mode); });
+}
+
+ssize_t faulty_read(int fd, void* buffer, std::size_t count)
+{
+    if (faults.read_budget == 0) {
+        errno = EIO;
+        return -1;
+    }
+    const ssize_t got = ::read(fd, buffer, std::min(count, faults.read_budget));
+    if (got > 0) {
+        faults.read_budget -= static_cast<std::size_t>(got);
+    }
+    return got;
+}
+
+// Like a full disk: a short write up to the budget, then ENOSPC.
+ssize_t faulty_write(int fd, const void* buffer, std::size_t count)
+{
+    if (calls.empty() || calls.back() != "write") {
+        calls.push_back("write");  // a run of writes counts once
+    }
+    if (faults.write_budget == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    count = std::min({count, faults.write_budget, faults.largest_write});
+    const ssize_t written = ::write(fd, buffer, count);
+    if (written > 0) {
+        faults.write_budget -= static_cast<std::size_t>(written);
+    }
+    return written;
+}
+
+off_t faulty_lseek(int fd, off_t offset, int whence)
+{
+    calls.push_back("lseek");
+    if (faults.lseek_fails) {
+        errno = ESPIPE;
+        return -1;
+    }
+    return ::lseek(fd, offset, whence);
+}
+
+int faulty_close(int fd)
+{
+    calls.push_back("close");
+    const int result = ::close(fd);  // the descriptor is gone either way, as on Linux
+    if (faults.close_fails) {
+        errno = EIO;
+        return -1;
+    }
+    return result;
+}
+
+int faulty_renameat(int from_folder, const char* from, int to_folder, const char* to, bool replace)
+{
+    calls.push_back("rename");
+    if (signal_at_rename != 0) {
+        ::raise(signal_at_rename);
+    }
+    if (faults.rename_fails) {
+        errno = EXDEV;
+        return -1;
+    }
+    return system_file_layer().renameat(from_folder, from, to_folder, to, replace);
+}
+
+int faulty_unlinkat(int folder, const char* name, int flags)
+{
+    calls.push_back("unlink");
+    return ::unlinkat(folder, name, flags);
+}
+
+int faulty_fdatasync(int fd)
+{
+    calls.push_back("fdatasync");
+    if (faults.fdatasync_fails) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fdatasync(fd);
+}
+
+int faulty_fsync(int fd)
+{
+    calls.push_back("fsync");
+    return ::fsync(fd);
+}
+
+int faulty_fchmod(int fd, mode_t mode)
+{
+    calls.push_back("fchmod");
+    return ::fchmod(fd, mode);
+}
+
+int faulty_linkat(int from_folder, const char* from, int to_folder, const char* to, int flags)
+{
+    calls.push_back("linkat");
+    if (faults.linkat_fails) {
+        errno = EIO;
+        return -1;
+    }
+    return ::linkat(from_folder, from, to_folder, to, flags);
+}
+
+FileLayer make_faulty_layer()
+{
+    FileLayer layer = system_file_layer();
+    layer.open = faulty_open;
+    layer.openat = faulty_openat;
+    layer.read = faulty_read;
+    layer.write = faulty_write;
+    layer.lseek = faulty_lseek;
+    layer.close = faulty_close;
+    layer.renameat = faulty_renameat;
+    layer.unlinkat = faulty_unlinkat;
+    layer.fdatasync = faulty_fdatasync;
+    layer.fsync = faulty_fsync;
+    layer.fchmod = faulty_fchmod;
+    layer.linkat = faulty_linkat;
+    return layer;
+}
+
+const FileLayer faulty_layer = make_faulty_layer();
+
+using Bytes = std::vector<std::uint8_t>;
+
+class FileLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset_faults(); }
+    ScratchFolder folder;
+};
+
+// Writes `bytes` to `target` through `layer` and commits; the create must succeed.
+bool write_and_commit(const FileLayer& layer, const std::string& target, const Bytes& bytes)
+{
+    std::optional<OutputFile> out = OutputFile::create(layer, target.c_str());
+    if (!out) {
+        ADD_FAILURE() << "create refused " << target;
+        return false;
+    }
+    out->write(bytes);
+    return out->commit();
+}
+
+// ---- InputFile ---------------------------------------------------------------
+
+TEST_F(FileLayerTest, ReadsAWholeFileWhateverTheRequestSize)
+{
+    const Bytes content = pattern_bytes(200000);
+    write_whole_file(folder / "in", content);
+    for (std::size_t chunk : {1u, 1000u, 65536u, 65537u, 300000u}) {
+        SCOPED_TRACE(chunk);
+        auto in = InputFile::open(system_file_layer(), (folder / "in").c_str());
+        ASSERT_TRUE(in);
+        Bytes got;
+        Bytes buffer(chunk);
+        std::size_t count;
+        while ((count = in->read(buffer)) > 0) {
+            got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
+        }
+        EXPECT_EQ(got, content);
+        EXPECT_FALSE(in->failed());
+        EXPECT_EQ(in->read(buffer), 0u);
+    }
+}
+
+TEST_F(FileLayerTest, OpensOnlyExistingFilesThatHoldBytes)
+{
+    fs::create_directory(folder / "sub");
+    for (const std::string& path : {std::string(), folder / "missing", folder / "sub"}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(InputFile::open(system_file_layer(), path.c_str()));
+        EXPECT_FALSE(InputFile::open(system_file_layer(), path.c_str(), InputFile::Accept::regular_file));
+    }
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+// A FIFO without a writer would keep a plain open waiting for ever; a
+// terminal would wait for typing.
+TEST_F(FileLayerTest, AFileReadByPositionOrRegularRefusesAFifoOrTerminalAtOnce)
+{
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const InputFile::Accept accept : {InputFile::Accept::regular_file, InputFile::Accept::by_position}) {
+        auto opening = std::async(std::launch::async, [&] {
+            return InputFile::open(system_file_layer(), fifo.c_str(), accept).has_value();
+        });
+        if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY);  // lets the waiting open return
+            opening.wait();
+            ::close(writer);
+            FAIL() << "the open waited for a writer";
+        }
+        EXPECT_FALSE(opening.get());
+    }
+
+    const int controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(controller, 0);
+    ASSERT_EQ(::grantpt(controller), 0);
+    ASSERT_EQ(::unlockpt(controller), 0);
+    const std::string terminal = ::ptsname(controller);
+    write_whole_file(folder / "regular", pattern_bytes(10));
+    struct Case {
+        std::string path;
+        bool by_position;
+        bool regular;
+    };
+    const Case cases[] = {
+        {folder / "regular", true, true},
+        {"/dev/null", true, false},
+        {terminal, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(InputFile::open(system_file_layer(), c.path.c_str(), InputFile::Accept::by_position).has_value(),
+                  c.by_position)
+            << c.path;
+        EXPECT_EQ(InputFile::open(system_file_layer(), c.path.c_str(), InputFile::Accept::regular_file).has_value(),
+                  c.regular)
+            << c.path;
+        EXPECT_TRUE(InputFile::open(system_file_layer(), c.path.c_str()).has_value()) << c.path;
+    }
+    ::close(controller);
+}
+
+TEST_F(FileLayerTest, SeeksToAbsolutePositionsAndMeasuresRegularFiles)
+{
+    const Bytes content = pattern_bytes(200000);
+    write_whole_file(folder / "in", content);
+    auto in = InputFile::open(system_file_layer(), (folder / "in").c_str());
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->regular_size(), 200000u);
+    Bytes buffer(10);
+    in->read(buffer);  // fills the internal buffer, which the seek must drop
+    ASSERT_TRUE(in->seek(150000));
+    ASSERT_EQ(in->read(buffer), 10u);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), content.begin() + 150000));
+    ASSERT_TRUE(in->seek(3));
+    ASSERT_EQ(in->read(buffer), 10u);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), content.begin() + 3));
+    ASSERT_TRUE(in->seek(250000));  // past the end: nothing to read, no failure
+    EXPECT_EQ(in->read(buffer), 0u);
+    EXPECT_FALSE(in->failed());
+
+    auto device = InputFile::open(system_file_layer(), "/dev/null");
+    ASSERT_TRUE(device);
+    EXPECT_FALSE(device->regular_size());
+}
+
+TEST_F(FileLayerTest, AReadErrorIsToldApartFromTheEnd)
+{
+    write_whole_file(folder / "in", pattern_bytes(200000));
+    faults.read_budget = 70000;
+    auto in = InputFile::open(faulty_layer, (folder / "in").c_str());
+    ASSERT_TRUE(in);
+    Bytes buffer(200000);
+    EXPECT_EQ(in->read(buffer), 70000u);
+    EXPECT_TRUE(in->failed());
+    faults.read_budget = std::numeric_limits<std::size_t>::max();
+    EXPECT_EQ(in->read(buffer), 0u);  // stays failed
+}
+
+TEST_F(FileLayerTest, AFailedSeekIsAFailure)
+{
+    write_whole_file(folder / "in", pattern_bytes(100));
+    faults.lseek_fails = true;
+    auto in = InputFile::open(faulty_layer, (folder / "in").c_str());
+    ASSERT_TRUE(in);
+    EXPECT_FALSE(in->seek(10));
+    EXPECT_TRUE(in->failed());
+}
+
+TEST_F(FileLayerTest, IdentityNamesTheFileBehindAnyPath)
+{
+    write_whole_file(folder / "a", {1});
+    write_whole_file(folder / "b", {1});
+    fs::create_symlink("a", folder / "link");
+    const auto a = identity_of((folder / "a").c_str());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(identity_of((folder / "link").c_str()), a);
+    EXPECT_EQ(identity_of((folder / "./a").c_str()), a);
+    EXPECT_NE(identity_of((folder / "b").c_str()), a);
+    EXPECT_FALSE(identity_of((folder / "missing").c_str()));
+    auto in = InputFile::open(system_file_layer(), (folder / "link").c_str());
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->identity(), *a);
+}
+
+// ---- OutputFile: the normal paths ---------------------------------------------
+
+// The two ways an output is made: as a file without a name, and, where the
+// file system refuses that, under a hidden temporary name.
+struct Way {
+    const char* name;
+    int anonymous_open_errno;
+};
+constexpr Way WAYS[] = {{"without a name", 0}, {"named, O_TMPFILE refused", EOPNOTSUPP}};
+
+TEST_F(FileLayerTest, ANewFileAppearsOnlyAtCommit)
+{
+    const std::string target = folder / "key.bin";
+    const Bytes content = pattern_bytes(150000);
+    for (const Way& way : WAYS) {
+        SCOPED_TRACE(way.name);
+        fs::remove(target);
+        reset_faults();
+        faults.anonymous_open_errno = way.anonymous_open_errno;
+        auto out = OutputFile::create(faulty_layer, target.c_str());
+        ASSERT_TRUE(out);
+        EXPECT_TRUE(out->write(content));
+        const std::set<std::string> during = folder.names();
+        if (way.anonymous_open_errno == 0) {
+            EXPECT_TRUE(during.empty());
+        } else {
+            ASSERT_EQ(during.size(), 1u);
+            const std::string temporary = *during.begin();
+            EXPECT_EQ(temporary.size(), std::string(".key.bin.").size() + 6);
+            EXPECT_EQ(temporary.rfind(".key.bin.", 0), 0u);
+        }
+        EXPECT_TRUE(out->commit());
+        EXPECT_EQ(folder.names(), std::set<std::string>{"key.bin"});
+        EXPECT_EQ(read_whole_file(target), content);
+        EXPECT_FALSE(out->write(content));  // a committed file takes no more bytes
+        EXPECT_FALSE(out->commit());
+        EXPECT_EQ(read_whole_file(target), content);
+    }
+}
+
+TEST_F(FileLayerTest, EveryRefusalOfAFileWithoutANameFallsBackToANamedOne)
+{
+    for (const int error : {EOPNOTSUPP, EISDIR, EINVAL}) {
+        SCOPED_TRACE(error);
+        reset_faults();
+        faults.anonymous_open_errno = error;
+        EXPECT_TRUE(write_and_commit(faulty_layer, folder / "out", {1, 2}));
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "open named"), 1);
+        EXPECT_EQ(read_whole_file(folder / "out"), (Bytes{1, 2}));
+    }
+    reset_faults();
+    faults.anonymous_open_errno = ENOSPC;  // the folder takes no new file at all
+    EXPECT_FALSE(OutputFile::create(faulty_layer, (folder / "new").c_str()));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "open named"), 0);
+    EXPECT_EQ(folder.names(), std::set<std::string>{"out"});
+}
+
+TEST_F(FileLayerTest, ReplacesAnExistingFileCompletely)
+{
+    const std::string target = folder / "out";
+    write_whole_file(target, pattern_bytes(100000, 1));
+    const Bytes shorter = pattern_bytes(3000, 2);
+    EXPECT_TRUE(write_and_commit(system_file_layer(), target, shorter));
+    EXPECT_EQ(read_whole_file(target), shorter);  // no bytes of the old file remain
+    EXPECT_TRUE(write_and_commit(system_file_layer(), target, {}));
+    EXPECT_EQ(fs::file_size(target), 0u);
+    EXPECT_EQ(folder.names(), std::set<std::string>{"out"});
+}
+
+TEST_F(FileLayerTest, NewFilesFollowTheirModeAndTheUmaskReplacedFilesKeepTheirBits)
+{
+    struct Case {
+        mode_t umask;
+        NewFileMode mode;
+        mode_t new_bits;
+    };
+    const Case cases[] = {
+        {022, NewFileMode::shared, 0644},      {027, NewFileMode::shared, 0640},
+        {077, NewFileMode::shared, 0600},      {022, NewFileMode::private_key, 0600},
+        {077, NewFileMode::private_key, 0600}, {027, NewFileMode::private_key, 0600},
+        {0266, NewFileMode::private_key, 0400},
+    };
+    for (const Way& way : WAYS) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", umask " + std::to_string(c.umask) + ", mode " +
+                         std::to_string(static_cast<int>(c.mode)));
+            reset_faults();
+            faults.anonymous_open_errno = way.anonymous_open_errno;
+            const std::string fresh = folder / "fresh";
+            const std::string kept = folder / "kept";
+            fs::remove(fresh);
+            write_whole_file(kept, {1, 2, 3});
+            ::chmod(kept.c_str(), 0704);
+            const mode_t saved = ::umask(c.umask);
+            std::optional<OutputFile> fresh_out = OutputFile::create(faulty_layer, fresh.c_str(), c.mode);
+            std::optional<OutputFile> kept_out = OutputFile::create(faulty_layer, kept.c_str(), c.mode);
+            ::umask(saved);
+            ASSERT_TRUE(fresh_out && kept_out);
+            fresh_out->write(Bytes{4});
+            kept_out->write(Bytes{5});
+            ASSERT_TRUE(fresh_out->commit());
+            ASSERT_TRUE(kept_out->commit());
+            struct stat info;
+            ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, c.new_bits);
+            ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0704u);
+            EXPECT_EQ(read_whole_file(kept), Bytes{5});
+        }
+    }
+}
+
+// The user another user's files belong to in the tests below; making them
+// takes root.
+constexpr uid_t OTHER_USER = 65534;
+constexpr gid_t OTHER_GROUP = 65534;
+
+#define SKIP_UNLESS_ROOT()                                                            \
+    if (::geteuid() != 0) {                                                           \
+        GTEST_SKIP() << "giving a file to another user takes root";                  \
+    }
+
+// A file that another user planted where an output goes lends the new file
+// nothing: neither its bits nor its owner. Only the user's own file keeps
+// its bits.
+TEST_F(FileLayerTest, AReplacedFileOfAnotherUserLendsNothing)
+{
+    SKIP_ON_WINDOWS("owners and permission bits");
+    SKIP_UNLESS_ROOT();
+    const std::string planted = folder / "planted";
+    for (const Way& way : WAYS) {
+        for (const NewFileMode mode : {NewFileMode::private_key, NewFileMode::shared}) {
+            SCOPED_TRACE(way.name);
+            reset_faults();
+            faults.anonymous_open_errno = way.anonymous_open_errno;
+            write_whole_file(planted, {1});
+            ASSERT_EQ(::chown(planted.c_str(), OTHER_USER, OTHER_GROUP), 0);
+            ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+            const mode_t saved = ::umask(022);
+            std::optional<OutputFile> out = OutputFile::create(faulty_layer, planted.c_str(), mode);
+            ::umask(saved);
+            ASSERT_TRUE(out);
+            out->write(Bytes{2});
+            ASSERT_TRUE(out->commit());
+            struct stat info;
+            ASSERT_EQ(::stat(planted.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, mode == NewFileMode::private_key ? 0600u : 0644u);
+            EXPECT_EQ(info.st_uid, ::geteuid());
+            EXPECT_EQ(read_whole_file(planted), Bytes{2});
+        }
+    }
+}
+
+// Where O_TMPFILE is refused, the output has a name while it is written; it
+// is its owner's alone until it is complete.
+TEST_F(FileLayerTest, ANamedTemporaryFileIsPrivateUntilTheCommit)
+{
+    SKIP_ON_WINDOWS("permission bits");
+    const std::string target = folder / "shared";
+    faults.anonymous_open_errno = EOPNOTSUPP;
+    const mode_t saved = ::umask(0);
+    std::optional<OutputFile> out = OutputFile::create(faulty_layer, target.c_str(), NewFileMode::shared);
+    ::umask(saved);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(created_modes, std::vector<mode_t>{0600});
+    out->write(Bytes{1});
+    for (const std::string& name : folder.names()) {
+        struct stat info;
+        ASSERT_EQ(::stat((folder / name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
+    }
+    ASSERT_TRUE(out->commit());
+    struct stat info;
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+}
+
+// In a folder that is sticky and writable by all, anyone can plant a link
+// and only its owner can remove it. Such a link is followed, as the kernel
+// would (fs.protected_symlinks), only when it is the running user's or the
+// folder owner's.
+TEST_F(FileLayerTest, ALinkPlantedInASharedFolderIsNotFollowed)
+{
+    SKIP_ON_WINDOWS("sticky folders and owners of links");
+    SKIP_UNLESS_ROOT();
+    struct Case {
+        const char* what;
+        mode_t folder_bits;
+        uid_t folder_owner;
+        uid_t link_owner;
+        bool followed;
+    };
+    const uid_t me = ::geteuid();
+    const Case cases[] = {
+        {"another user's link in a sticky folder open to all", 01777, me, OTHER_USER, false},
+        {"the user's own link there", 01777, me, me, true},
+        {"a link of the folder's owner there", 01777, OTHER_USER, OTHER_USER, true},
+        {"another user's link in a folder open to all, not sticky", 0777, me, OTHER_USER, true},
+        {"another user's link in a sticky folder closed to others", 01755, me, OTHER_USER, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool dangling : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (dangling ? ", leading nowhere" : ""));
+            const std::string shared = folder / "shared";
+            const std::string victim = folder / "victim";
+            fs::remove_all(shared);
+            fs::remove(victim);
+            ASSERT_TRUE(fs::create_directory(shared));
+            ASSERT_EQ(::chmod(shared.c_str(), c.folder_bits), 0);
+            ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, OTHER_GROUP), 0);
+            if (!dangling) {
+                write_whole_file(victim, {'o', 'w', 'n'});
+            }
+            const std::string link = shared + "/out";
+            fs::create_symlink(victim, link);
+            ASSERT_EQ(::lchown(link.c_str(), c.link_owner, OTHER_GROUP), 0);
+
+            std::optional<OutputFile> out = OutputFile::create(system_file_layer(), link.c_str());
+            EXPECT_EQ(out.has_value(), c.followed);
+            if (out) {
+                out->write(Bytes{'n', 'e', 'w'});
+                ASSERT_TRUE(out->commit());
+                EXPECT_EQ(read_whole_file(victim), (Bytes{'n', 'e', 'w'}));
+            } else if (dangling) {
+                EXPECT_FALSE(fs::exists(victim));
+            } else {
+                EXPECT_EQ(read_whole_file(victim), (Bytes{'o', 'w', 'n'}));
+            }
+            EXPECT_TRUE(fs::is_symlink(link));
+        }
+    }
+}
+
+// The folder is taken once: a folder swapped in under its path while the
+// output is written gets nothing, and the output lands beside the files it
+// was checked against.
+TEST_F(FileLayerTest, TheOutputLandsInTheFolderItWasMadeIn)
+{
+    SKIP_ON_WINDOWS("descriptors of folders");
+    for (const Way& way : WAYS) {
+        SCOPED_TRACE(way.name);
+        reset_faults();
+        faults.anonymous_open_errno = way.anonymous_open_errno;
+        fs::remove_all(folder / "sub");
+        fs::remove_all(folder / "moved");
+        fs::create_directory(folder / "sub");
+        const std::string target = folder / "sub/target";
+        std::optional<OutputFile> out = OutputFile::create(faulty_layer, target.c_str());
+        ASSERT_TRUE(out);
+        out->write(pattern_bytes(1000));
+        fs::rename(folder / "sub", folder / "moved");
+        fs::create_directory(folder / "sub");
+        ASSERT_TRUE(out->commit());
+        EXPECT_EQ(read_whole_file(folder / "moved/target"), pattern_bytes(1000));
+        EXPECT_TRUE(fs::is_empty(folder / "sub"));
+    }
+}
+
+// An output that must not replace anything leaves what got its name while
+// it was written, and leaves no file of its own.
+TEST_F(FileLayerTest, AnOutputThatMustNotReplaceLeavesWhatAppearedMeanwhile)
+{
+    const std::string target = folder / "target";
+    for (const Way& way : WAYS) {
+        SCOPED_TRACE(way.name);
+        reset_faults();
+        faults.anonymous_open_errno = way.anonymous_open_errno;
+        fs::remove(target);
+        std::optional<OutputFile> out =
+            OutputFile::create(faulty_layer, target.c_str(), NewFileMode::shared, OutputFile::IfTargetExists::fail);
+        ASSERT_TRUE(out);
+        out->write(pattern_bytes(1000));
+        write_whole_file(target, {'m', 'i', 'n', 'e'});
+        EXPECT_FALSE(out->commit());
+        EXPECT_EQ(read_whole_file(target), (Bytes{'m', 'i', 'n', 'e'}));
+        EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
+
+        fs::remove(target);
+        std::optional<OutputFile> alone =
+            OutputFile::create(faulty_layer, target.c_str(), NewFileMode::shared, OutputFile::IfTargetExists::fail);
+        ASSERT_TRUE(alone);
+        alone->write(pattern_bytes(1000));
+        EXPECT_TRUE(alone->commit());
+        EXPECT_EQ(read_whole_file(target), pattern_bytes(1000));
+    }
+}
+
+// ---- OutputFile: writing over the start ------------------------------------------
+
+TEST_F(FileLayerTest, TheStartCanBeWrittenOverWhateverHasBeenHandedOver)
+{
+    const Bytes head = pattern_bytes(300, 5);
+    for (const std::size_t length : {std::size_t{300}, std::size_t{1000}, std::size_t{65536},
+                                     std::size_t{70000}, std::size_t{250000}}) {
+        for (const Way& way : WAYS) {
+            SCOPED_TRACE(std::string(way.name) + ", " + std::to_string(length) + " bytes");
+            reset_faults();
+            faults.anonymous_open_errno = way.anonymous_open_errno;
+            Bytes content = pattern_bytes(length, 1);
+            auto out = OutputFile::create(faulty_layer, (folder / "out").c_str());
+            ASSERT_TRUE(out);
+            out->write(content);
+            EXPECT_TRUE(out->overwrite_start(head));
+            const Bytes tail = pattern_bytes(5000, 2);
+            out->write(tail);  // goes on at the end
+            ASSERT_TRUE(out->commit());
+            std::copy(head.begin(), head.end(), content.begin());
+            content.insert(content.end(), tail.begin(), tail.end());
+            EXPECT_EQ(read_whole_file(folder / "out"), content);
+        }
+    }
+}
+
+TEST_F(FileLayerTest, TheStartIsNotWrittenOverWhereItCannotBe)
+{
+    auto short_out = OutputFile::create(system_file_layer(), (folder / "short").c_str());
+    ASSERT_TRUE(short_out);
+    short_out->write(pattern_bytes(10));
+    EXPECT_FALSE(short_out->overwrite_start(pattern_bytes(11, 3)));
+    ASSERT_TRUE(short_out->commit());
+    EXPECT_EQ(read_whole_file(folder / "short"), pattern_bytes(10));
+
+    auto device = OutputFile::create(system_file_layer(), "/dev/null");
+    ASSERT_TRUE(device);
+    device->write(pattern_bytes(10));
+    EXPECT_FALSE(device->overwrite_start(pattern_bytes(5, 3)));
+
+    faults.lseek_fails = true;
+    auto failing = OutputFile::create(faulty_layer, (folder / "failing").c_str());
+    ASSERT_TRUE(failing);
+    failing->write(pattern_bytes(100000));
+    EXPECT_FALSE(failing->overwrite_start(pattern_bytes(5, 3)));
+    EXPECT_FALSE(failing->commit());
+    EXPECT_EQ(folder.names(), std::set<std::string>{"short"});
+}
+
+TEST_F(FileLayerTest, ALongNameStillGetsATemporaryName)
+{
+    const std::string name(250, 'n');
+    const Bytes content = pattern_bytes(1000);
+    EXPECT_TRUE(write_and_commit(system_file_layer(), folder / name, content));
+    EXPECT_EQ(read_whole_file(folder / name), content);
+    EXPECT_EQ(folder.names(), std::set<std::string>{name});
+}
+
+TEST_F(FileLayerTest, ARelativeTargetIsWrittenBesideItself)
+{
+    const fs::path saved = fs::current_path();
+    fs::current_path(folder.path());
+    const bool written = write_and_commit(system_file_layer(), "plain.txt", {7, 8});
+    fs::current_path(saved);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(read_whole_file(folder / "plain.txt"), (Bytes{7, 8}));
+    EXPECT_EQ(folder.names(), std::set<std::string>{"plain.txt"});
+}
+
+// ---- OutputFile: links and targets that are not regular files -------------------
+
+TEST_F(FileLayerTest, ALinkChainIsFollowedAndStays)
+{
+    fs::create_directory(folder / "sub");
+    fs::create_symlink("sub/real", folder / "second");
+    fs::create_symlink(folder / "second", folder / "first");  // absolute, to a relative one
+    const Bytes content = pattern_bytes(70000, 3);
+    for (const Way& way : WAYS) {
+        SCOPED_TRACE(way.name);
+        write_whole_file(folder / "sub/real", pattern_bytes(500, 1));
+        reset_faults();
+        faults.anonymous_open_errno = way.anonymous_open_errno;
+        auto out = OutputFile::create(faulty_layer, (folder / "first").c_str());
+        ASSERT_TRUE(out);
+        out->write(content);
+        EXPECT_EQ(folder.names(), (std::set<std::string>{"first", "second", "sub"}));
+        // A temporary name lives beside the real file, not beside the link.
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder / "sub"), fs::directory_iterator()),
+                  way.anonymous_open_errno == 0 ? 1 : 2);
+        ASSERT_TRUE(out->commit());
+
+        EXPECT_TRUE(fs::is_symlink(folder / "first"));
+        EXPECT_TRUE(fs::is_symlink(folder / "second"));
+        EXPECT_EQ(fs::read_symlink(folder / "second"), "sub/real");
+        EXPECT_EQ(read_whole_file(folder / "sub/real"), content);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder / "sub"), fs::directory_iterator()), 1);
+    }
+}
+
+TEST_F(FileLayerTest, ADanglingLinkNamesTheFileToMake)
+{
+    fs::create_symlink("made", folder / "link");
+    EXPECT_TRUE(write_and_commit(system_file_layer(), folder / "link", {1, 2, 3}));
+    EXPECT_TRUE(fs::is_symlink(folder / "link"));
+    EXPECT_EQ(read_whole_file(folder / "made"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"link", "made"}));
+}
+
+TEST_F(FileLayerTest, DevicesAreWrittenInPlaceAndAFullOneFails)
+{
+    fs::create_symlink("/dev/null", folder / "to-null");
+    EXPECT_TRUE(write_and_commit(system_file_layer(), "/dev/null", pattern_bytes(100000)));
+    EXPECT_TRUE(write_and_commit(system_file_layer(), folder / "to-null", pattern_bytes(10)));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_symlink(folder / "to-null"));
+
+    auto full = OutputFile::create(system_file_layer(), "/dev/full");
+    ASSERT_TRUE(full);
+    full->write(pattern_bytes(10));  // still in the buffer
+    EXPECT_FALSE(full->commit());
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_EQ(folder.names(), std::set<std::string>{"to-null"});
+}
+
+TEST_F(FileLayerTest, AFifoIsWrittenInPlace)
+{
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // With the reading end open first, opening the writing end does not
+    // wait; the reader starts once a writer exists, so it cannot see an
+    // end of file before the first byte.
+    const int reading_end = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reading_end, 0);
+    ::fcntl(reading_end, F_SETFL, 0);
+    auto out = OutputFile::create(system_file_layer(), fifo.c_str());
+    if (!out) {
+        ::close(reading_end);
+        FAIL() << "create refused the FIFO";
+    }
+    Bytes received;
+    std::thread reader([&] {
+        std::array<std::uint8_t, 4096> chunk;
+        ssize_t got;
+        while ((got = ::read(reading_end, chunk.data(), chunk.size())) > 0) {
+            received.insert(received.end(), chunk.begin(), chunk.begin() + got);
+        }
+        ::close(reading_end);
+    });
+    const Bytes content = pattern_bytes(200000);
+    out->write(content);
+    const bool written = out->commit();
+    reader.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(received, content);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(folder.names(), std::set<std::string>{"fifo"});
+}
+
+TEST_F(FileLayerTest, TargetsThatCannotBeOpenedForWritingAreRefused)
+{
+    fs::create_directory(folder / "sub");
+    write_whole_file(folder / "file", {9});
+    fs::create_symlink("loop-b", folder / "loop-a");
+    fs::create_symlink("loop-a", folder / "loop-b");
+    const std::set<std::string> before = folder.names();
+    for (const std::string& target : {std::string(), folder / "missing/x", folder / "sub", folder / "sub/",
+                                     folder / "new/", folder / "file/x", folder / "loop-a"}) {
+        SCOPED_TRACE(target);
+        EXPECT_FALSE(OutputFile::create(system_file_layer(), target.c_str()));
+    }
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_TRUE(fs::is_empty(folder / "sub"));
+    EXPECT_EQ(read_whole_file(folder / "file"), Bytes{9});
+}
+
+TEST_F(FileLayerTest, AnExistingFileThatRefusesWritingIsNotReplaced)
+{
+    const std::string target = folder / "locked";
+    write_whole_file(target, {1, 2});
+    faults.existing_open_errno = EACCES;
+    EXPECT_FALSE(OutputFile::create(faulty_layer, target.c_str()));
+    reset_faults();
+    faults.creating_open_errno = EMFILE;  // no descriptor left for the temporary file
+    EXPECT_FALSE(OutputFile::create(faulty_layer, target.c_str()));
+    EXPECT_FALSE(OutputFile::create(faulty_layer, (folder / "new").c_str()));
+    EXPECT_EQ(read_whole_file(target), (Bytes{1, 2}));
+    EXPECT_EQ(folder.names(), std::set<std::string>{"locked"});
+}
+
+// ---- OutputFile: failures leave everything as it was ----------------------------
+
+TEST_F(FileLayerTest, EveryFailureLeavesTheTargetAsItWas)
+{
+    struct Case {
+        const char* what;
+        std::size_t write_budget;
+        bool close_fails;
+        bool rename_fails;
+        bool fdatasync_fails;
+        bool linkat_fails;
+    };
+    constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
+    const Case cases[] = {
+        {"first write fails", 0, false, false, false, false},
+        {"short write, then a full disk", 1000, false, false, false, false},
+        {"full disk after one whole buffer", 65536, false, false, false, false},
+        {"full disk at the last byte", 199999, false, false, false, false},
+        {"close fails", unlimited, true, false, false, false},
+        {"rename fails", unlimited, false, true, false, false},
+        {"flushing the data fails", unlimited, false, false, true, false},
+        {"naming the file fails", unlimited, false, false, false, true},
+    };
+    const Bytes old_content = pattern_bytes(300, 9);
+    const Bytes content = pattern_bytes(200000);
+    for (const Way& way : WAYS) {
+    for (const Case& c : cases) {
+        if (c.linkat_fails && way.anonymous_open_errno != 0) {
+            continue;  // a named temporary file is never linked
+        }
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.what + (existing ? ", existing target" : ", new target"));
+            const std::string target = folder / "target";
+            fs::remove(target);
+            if (existing) {
+                write_whole_file(target, old_content);
+            }
+            reset_faults();
+            faults.anonymous_open_errno = way.anonymous_open_errno;
+            faults.write_budget = c.write_budget;
+            faults.close_fails = c.close_fails;
+            faults.rename_fails = c.rename_fails;
+            faults.fdatasync_fails = c.fdatasync_fails;
+            faults.linkat_fails = c.linkat_fails;
+            EXPECT_FALSE(write_and_commit(faulty_layer, target, content));
+            if (existing) {
+                EXPECT_EQ(read_whole_file(target), old_content);
+                EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
+            } else {
+                EXPECT_TRUE(folder.names().empty());
+            }
+        }
+    }
+    }
+}
+
+// A rename is not ordered against the data it names: the data goes to the
+// disk first, the folder that holds the new name after.
+TEST_F(FileLayerTest, TheDataIsOnTheDiskBeforeTheRenameAndTheFolderAfter)
+{
+    const std::string target = folder / "target";
+    write_whole_file(target, {1});
+    struct Case {
+        const Way& way;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        // The folder is opened once, before the output is made in it, and
+        // closed when the output is dropped.
+        {WAYS[0], {"open existing", "close", "open folder", "open anonymous", "fchmod", "write", "fdatasync",
+                   "linkat", "close", "rename", "fsync", "close"}},
+        // A named temporary file gets its bits when it is complete.
+        {WAYS[1], {"open existing", "close", "open folder", "open anonymous", "open named", "write",
+                   "fdatasync", "fchmod", "close", "rename", "fsync", "close"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way.name);
+        reset_faults();
+        faults.anonymous_open_errno = c.way.anonymous_open_errno;
+        EXPECT_TRUE(write_and_commit(faulty_layer, target, pattern_bytes(100000)));
+        EXPECT_EQ(calls, c.expected);
+    }
+    // Written in place: nothing to rename, nothing flushed.
+    reset_faults();
+    EXPECT_TRUE(write_and_commit(faulty_layer, "/dev/null", pattern_bytes(100000)));
+    EXPECT_EQ(calls, (std::vector<std::string>{"open existing", "write", "close"}));
+}
+
+// Flushes of the data counted from any thread; the first fails when asked to.
+std::atomic<int> data_flushes{0};
+std::atomic<bool> first_data_flush_fails{false};
+
+int counting_fdatasync(int fd)
+{
+    if (data_flushes.fetch_add(1) == 0 && first_data_flush_fails) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fdatasync(fd);
+}
+
+// A long output is flushed while it is written, on a second thread; a failure
+// there must fail the commit even when the last flush succeeds, since the
+// system reports a lost write only once.
+TEST_F(FileLayerTest, ALongOutputIsFlushedWhileWrittenAndAnyFailedFlushFailsTheCommit)
+{
+    FileLayer counting = system_file_layer();
+    counting.fdatasync = counting_fdatasync;
+    const std::string target = folder / "target";
+    const Bytes old_content = pattern_bytes(300, 9);
+    const Bytes content = pattern_bytes((std::size_t{20} << 20) + 1);
+    enum class End { commit, failed_flush, dropped };
+    for (const End end : {End::commit, End::failed_flush, End::dropped}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        write_whole_file(target, old_content);
+        data_flushes = 0;
+        first_data_flush_fails = end == End::failed_flush;
+        std::optional<OutputFile> out = OutputFile::create(counting, target.c_str());
+        ASSERT_TRUE(out);
+        ASSERT_TRUE(out->write(content));
+        EXPECT_GE(data_flushes, 1);  // before commit
+        if (end == End::dropped) {
+            std::optional<OutputFile> moved = std::move(out);
+            out.reset();
+            continue;
+        }
+        EXPECT_EQ(out->commit(), end == End::commit);
+        EXPECT_EQ(read_whole_file(target), end == End::commit ? content : old_content);
+        EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
+    }
+    EXPECT_EQ(read_whole_file(target), old_content);
+    EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
+}
+
+// ---- OutputFile: a run ended by a signal ---------------------------------------
+
+// Runs `work` in a child process and returns how it ended: the signal that
+// ended it, or 0 when it ended by itself.
+template <typename Work>
+int signal_that_ends(Work work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) {
+        ADD_FAILURE() << "no child process";
+        return -1;
+    }
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+TEST_F(FileLayerTest, ASignalRemovesTheTemporaryNameAndEndsTheRunByItself)
+{
+    const std::string target = folder / "target";
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        for (const bool existing : {false, true}) {
+            for (const Way& way : WAYS) {
+                for (const bool at_rename : {false, true}) {
+                    SCOPED_TRACE(std::string(way.name) + ", signal " + std::to_string(signal_number) +
+                                 (existing ? ", existing target" : ", new target") +
+                                 (at_rename ? ", just before the rename" : ", while writing"));
+                    fs::remove(target);
+                    if (existing) {
+                        write_whole_file(target, {1, 2, 3});
+                    }
+                    const int ended_by = signal_that_ends([&] {
+                        reset_faults();
+                        faults.anonymous_open_errno = way.anonymous_open_errno;
+                        auto out = OutputFile::create(faulty_layer, target.c_str());
+                        if (!out) {
+                            return;
+                        }
+                        out->write(pattern_bytes(100000));
+                        if (at_rename) {
+                            signal_at_rename = signal_number;
+                            out->commit();
+                        } else {
+                            ::raise(signal_number);
+                        }
+                    });
+                    EXPECT_EQ(ended_by, signal_number);
+                    if (existing) {
+                        EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
+                        EXPECT_EQ(read_whole_file(target), (Bytes{1, 2, 3}));
+                    } else {
+                        EXPECT_TRUE(folder.names().empty());
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(FileLayerTest, WriteReportsTheFailureAndStopsWriting)
+{
+    faults.write_budget = 100;
+    auto out = OutputFile::create(faulty_layer, (folder / "target").c_str());
+    ASSERT_TRUE(out);
+    EXPECT_FALSE(out->write(pattern_bytes(70000)));
+    faults.write_budget = std::numeric_limits<std::size_t>::max();
+    EXPECT_FALSE(out->write(pattern_bytes(10)));  // no recovery once bytes were lost
+    EXPECT_FALSE(out->commit());
+    EXPECT_TRUE(folder.names().empty());
+}
+
+TEST_F(FileLayerTest, ShortWritesThatGoOnAreCompleted)
+{
+    faults.largest_write = 999;
+    const Bytes content = pattern_bytes(150000);
+    EXPECT_TRUE(write_and_commit(faulty_layer, folder / "target", content));
+    EXPECT_EQ(read_whole_file(folder / "target"), content);
+}
+
+TEST_F(FileLayerTest, AFileSizeLimitFailsTheWriteAndLeavesNothing)
+{
+    const std::string target = folder / "target";
+    write_whole_file(target, {1, 2, 3});
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 100000;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool written = write_and_commit(system_file_layer(), target, pattern_bytes(250000));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(read_whole_file(target), (Bytes{1, 2, 3}));
+    EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
+}
+
+TEST_F(FileLayerTest, DroppingAnUncommittedFileLeavesNoTrace)
+{
+    const std::string target = folder / "target";
+    write_whole_file(target, {4, 5});
+    {
+        auto out = OutputFile::create(system_file_layer(), target.c_str());
+        ASSERT_TRUE(out);
+        out->write(pattern_bytes(100000));
+        auto moved = std::move(out);  // the moved-from file must not remove the temporary file twice
+    }
+    {
+        auto out = OutputFile::create(system_file_layer(), (folder / "new").c_str());
+        ASSERT_TRUE(out);
+        out->write(pattern_bytes(10));
+    }
+    EXPECT_EQ(read_whole_file(target), (Bytes{4, 5}));
+    EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The operating system's part of the file layer: the few steps whose form
+// differs between systems. Each system has one source file that defines all
+// of them (platform_files_posix.cpp; the build picks it), together with
+// system_file_layer() and identity_of() of file_layer.h. Every call to the
+// system goes through the FileLayer given, so tests can fail any of them.
+// A "handle" is what the FileLayer's open returns: a descriptor, -1 for none.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "system/file_layer.h"
+
+// Whether the system keeps a file of the name `name` (one part, no folder)
+// as a file of that name in its folder: always on POSIX systems; on Windows
+// not for names it would take for a device (CON, PRN, AUX, NUL, COM0-COM9,
+// LPT0-LPT9, CONIN$, CONOUT$, also with an extension, in any case), names that end with a dot
+// or a blank (which it drops), names with < > " | ? * or a control
+// character, or bytes that are not UTF-8.
+bool system_holds_name(std::string_view name);
+
+// Whether a path of this system may start with '/': true on POSIX systems,
+// false on Windows, whose command lines have always taken "/e" and "/encrypt"
+// for switches.
+bool paths_start_with_slash();
+
+// Opens an existing file for reading; never creates or truncates. -1 when it
+// cannot be opened. With `without_waiting`, a FIFO opens at once instead of
+// waiting for its writer (for a caller that refuses it anyway).
+int open_for_reading(const FileLayer& files, const char* path, bool without_waiting);
+
+// Whether the open file `handle`, of the kind `info` tells, gives the same
+// bytes when read again from a position: not a FIFO or pipe, a socket, or a
+// terminal (console), whose bytes come once, if ever.
+bool readable_by_position(const FileLayer& files, int handle, const struct stat& info);
+
+// The identity of an open file; nothing when the system cannot tell it.
+std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handle);
+
+// What an output path finally names, its links followed.
+struct OutputTarget {
+    // A pipe, socket, terminal or device, opened for writing, or an open
+    // descriptor that the path names: written in place. -1 for the other
+    // kind of target.
+    int in_place = -1;
+    // For `in_place`: a regular file open for writing without appending,
+    // which an output can go back into.
+    bool rewritable = false;
+    // Otherwise: the folder of the regular file to replace, or of the
+    // missing file to make, at the end of the link chain (its handle is the
+    // caller's to close with close_folder), and that file's name in it.
+    OutputFolder folder;
+    std::string name;
+    bool exists = false;
+    // The permission bits to keep: those of a replaced regular file that
+    // belongs to the running user. A file of another owner lends nothing.
+    std::optional<unsigned> kept_bits;
+};
+
+// Classifies `target` by what it finally opens. Where the system has paths
+// that name the process's open descriptors, such a path is that descriptor,
+// duplicated (nothing when it is not open for writing). Nothing for an empty path,
+// a path ending in a separator, a directory, a missing folder, an existing
+// file that refuses opening for writing, a regular file whose name cannot
+// be found again, a link chain that loops or a link that cannot be read, and
+// a link that another user planted in a shared folder: in a folder that is
+// sticky and writable by all (/tmp), a link is followed only when it belongs
+// to the running user or to the folder's owner.
+std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* target);
+
+// Closes the folder of an OutputTarget.
+void close_folder(const FileLayer& files, const OutputFolder& folder);
+
+// The bits a new file of that mode starts from, before the umask.
+unsigned new_file_bits(NewFileMode mode);
+
+// `bits` less the process's umask.
+unsigned less_umask(unsigned bits);
+
+// A new, empty file without a name in `folder`, open for writing, with
+// `bits` less the umask. -1 when it cannot be made; `unsupported` then
+// tells whether the system or file system refuses such files there (the
+// caller falls back to a named temporary file) rather than the folder
+// refusing any new file.
+int open_anonymous(const FileLayer& files, const OutputFolder& folder, unsigned bits, bool& unsupported);
+
+// Creates the new file `name` (which must not exist) in `folder` for
+// writing, readable and writable by its owner alone until the caller sets
+// its bits, and enters its name into the signal-cleanup registry: `guard`
+// receives the slot for release_temporary_name(). -1 when it cannot be made;
+// `name_taken` then tells that a file of that name exists. No moment exists
+// at which the file has its name but no guard.
+int create_named_temporary(const FileLayer& files, const OutputFolder& folder, const std::string& name,
+                           bool& name_taken, int& guard);
+
+// Gives the anonymous file `handle` the name `name` (which must not exist)
+// in `folder` and enters that name into the signal-cleanup registry, as
+// above. False when it fails; `name_taken` then tells that a file of that
+// name exists.
+bool name_anonymous(const FileLayer& files, int handle, const OutputFolder& folder, const std::string& name,
+                    bool& name_taken, int& guard);
+
+// Removes the file `name` of `folder`.
+void remove_name(const FileLayer& files, const OutputFolder& folder, const std::string& name);
+
+// Whether anything has the name `name` in `folder`.
+bool name_exists_in(const FileLayer& files, const OutputFolder& folder, const std::string& name);
+
+// Takes a name out of the signal-cleanup registry, once it is renamed or
+// removed. -1 is no slot and does nothing.
+void release_temporary_name(int guard);
+
+// Sets the permission bits of an open file exactly (no umask).
+bool set_permission_bits(const FileLayer& files, int handle, unsigned bits);
+
+// Flushes the file's data, and what is needed to read it back, to the disk.
+bool flush_file_data(const FileLayer& files, int handle);
+
+// Renames `from` over `to`, both names in `folder`, in one step: `to` names
+// either its old file or the new one at every moment. Unless `replace`, it
+// fails, changing nothing, when anything has the name `to` by then.
+bool rename_over(const FileLayer& files, const OutputFolder& folder, const std::string& from,
+                 const std::string& to, bool replace);
+
+// Flushes the folder's entries (the result of a rename) to the disk; false
+// when the folder cannot be flushed.
+bool flush_folder(const FileLayer& files, const OutputFolder& folder);

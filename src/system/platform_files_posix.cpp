@@ -1,0 +1,547 @@
+// The file layer's steps on POSIX systems (Linux first: anonymous files are
+// made with O_TMPFILE and named through /proc/self/fd).
+#include "system/platform_files.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int system_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+ssize_t system_read(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
+ssize_t system_write(int fd, const void* buffer, std::size_t count) { return ::write(fd, buffer, count); }
+off_t system_lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
+int system_fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+int system_close(int fd) { return ::close(fd); }
+int system_openat(int folder, const char* name, int flags, mode_t mode)
+{
+    return ::openat(folder, name, flags, mode);
+}
+int system_renameat(int from_folder, const char* from, int to_folder, const char* to, bool replace)
+{
+    if (replace) {
+        return ::renameat(from_folder, from, to_folder, to);
+    }
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(from_folder, from, to_folder, to, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return -1;
+    }
+#endif
+    // Without RENAME_NOREPLACE (in the C library or the file system) a link
+    // fails as well when the name is taken, and the old name then goes.
+    if (::linkat(from_folder, from, to_folder, to, 0) == 0) {
+        ::unlinkat(from_folder, from, 0);
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP && errno != EMLINK) {
+        return -1;
+    }
+    // Nor hard links (the browser's file system, say, which says EMLINK):
+    // the name is checked just before the rename.
+    struct stat taken;
+    if (::fstatat(to_folder, to, &taken, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(from_folder, from, to_folder, to);
+}
+int system_unlinkat(int folder, const char* name, int flags) { return ::unlinkat(folder, name, flags); }
+int system_fdatasync(int fd) { return ::fdatasync(fd); }
+int system_fsync(int fd) { return ::fsync(fd); }
+int system_fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int system_linkat(int from_folder, const char* from, int to_folder, const char* to, int flags)
+{
+    return ::linkat(from_folder, from, to_folder, to, flags);
+}
+int system_dup(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+constexpr FileLayer system_layer{
+    .open = system_open,
+    .openat = system_openat,
+    .read = system_read,
+    .write = system_write,
+    .lseek = system_lseek,
+    .fstat = system_fstat,
+    .close = system_close,
+    .renameat = system_renameat,
+    .unlinkat = system_unlinkat,
+    .fdatasync = system_fdatasync,
+    .fsync = system_fsync,
+    .fchmod = system_fchmod,
+    .linkat = system_linkat,
+    .dup = system_dup,
+};
+
+constexpr int WRITE_FLAGS = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+
+// The kernel's own limit on the links it follows in one lookup.
+constexpr int MAX_LINK_HOPS = 40;
+
+// The text of the link at `path`; nothing when it is no link or cannot be read.
+std::optional<std::string> link_text(const std::string& path)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        return std::nullopt;
+    }
+    std::array<char, PATH_MAX> link;
+    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) {
+        return std::string();
+    }
+    return std::string(link.data(), static_cast<std::size_t>(length));
+}
+
+// The part of `path` that names its folder: "" for the current one, else
+// ending in '/'.
+std::string folder_part(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Whether the link at `path` may be followed by the kernel's rule for shared
+// folders (fs.protected_symlinks): in a folder that is sticky and writable
+// by all, such as /tmp, only a link of the running user or of the folder's
+// owner; anyone may plant a link there, and only its owner may remove it.
+bool link_may_be_followed(const std::string& path)
+{
+    const std::string folder = folder_part(path);
+    struct stat link;
+    struct stat holder;
+    if (::lstat(path.c_str(), &link) != 0 || ::stat(folder.empty() ? "." : folder.c_str(), &holder) != 0) {
+        return false;
+    }
+    const bool shared = (holder.st_mode & S_ISVTX) != 0 && (holder.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == holder.st_uid;
+}
+
+// The end of the chain of symbolic links that starts at a path.
+struct LinkChainEnd {
+    std::optional<std::string> path;  // nothing when the chain loops or a link cannot be read
+    bool planted = false;             // a link on it must not be followed
+};
+
+// Follows the chain of symbolic links that starts at `path` to the path of
+// the file at its end, which need not exist (a dangling link names the file
+// to make). A link planted in a shared folder ends the walk.
+LinkChainEnd follow_links(std::string path)
+{
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+        const std::optional<std::string> next_text = link_text(path);
+        if (!next_text) {
+            return {path};
+        }
+        if (!link_may_be_followed(path)) {
+            return {std::nullopt, true};
+        }
+        if (next_text->empty()) {
+            return {};
+        }
+        std::string next = *next_text;
+        const std::size_t slash = path.rfind('/');
+        if (next.front() != '/' && slash != std::string::npos) {
+            next.insert(0, path, 0, slash + 1);  // a relative link is relative to its folder
+        }
+        path = std::move(next);
+    }
+    return {};
+}
+
+// The descriptor number that `path` spells: /dev/stdin, /dev/stdout,
+// /dev/stderr, or N of /dev/fd/N, /proc/self/fd/N or /proc/<this
+// process>/fd/N.
+std::optional<int> spelled_descriptor(const std::string& path)
+{
+    constexpr std::array<const char*, 3> standard{"/dev/stdin", "/dev/stdout", "/dev/stderr"};
+    for (std::size_t number = 0; number < standard.size(); ++number) {
+        if (path == standard[number]) {
+            return static_cast<int>(number);
+        }
+    }
+    const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+    for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"), own}) {
+        const std::size_t length = prefix.size();
+        if (path.compare(0, length, prefix) == 0 && path.size() > length && path.size() - length < 10 &&
+            path.find_first_not_of("0123456789", length) == std::string::npos) {
+            return std::stoi(path.substr(length));
+        }
+    }
+    return std::nullopt;
+}
+
+// The open descriptor that `path` names, as itself or as a link met on the
+// chain of absolute links that starts at it.
+std::optional<int> named_descriptor(std::string path)
+{
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+        if (const std::optional<int> descriptor = spelled_descriptor(path)) {
+            return descriptor;
+        }
+        const std::optional<std::string> next = link_text(path);
+        if (!next || next->empty() || next->front() != '/') {
+            return std::nullopt;
+        }
+        path = *next;
+    }
+    return std::nullopt;
+}
+
+// The descriptor `descriptor` as an output written in place: a duplicate,
+// which shares its offset and its flags, so that appending stays appending
+// and nothing is truncated. Nothing when it is not open for writing.
+std::optional<OutputTarget> descriptor_target(const FileLayer& files, int descriptor)
+{
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        return std::nullopt;
+    }
+    const int fd = files.dup(descriptor);
+    struct stat opened;
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    if (files.fstat(fd, &opened) != 0) {
+        files.close(fd);
+        return std::nullopt;
+    }
+    OutputTarget result;
+    result.in_place = fd;
+    result.rewritable = S_ISREG(opened.st_mode) && (flags & O_APPEND) == 0 && files.lseek(fd, 0, SEEK_CUR) >= 0;
+    return result;
+}
+
+bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// ---- the signal-cleanup registry ---------------------------------------------
+//
+// A signal handler may not allocate, lock or reach an OutputFile, so the
+// names it must remove wait for it in fixed static storage. This registry is
+// the one piece of global state besides the cipher state: a handler can see
+// nothing else. A slot's name is written while the cleanup signals are
+// blocked and only then marked in use, so the handler never reads a name
+// being written. A name is kept with the descriptor of its folder.
+
+constexpr std::size_t GUARD_SLOTS = 16;
+constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+struct GuardSlot {
+    volatile std::sig_atomic_t in_use;
+    int folder;
+    char name[NAME_MAX + 1];
+};
+
+GuardSlot guard_slots[GUARD_SLOTS];
+bool handlers_installed = false;
+
+extern "C" void remove_temporaries_and_end(int signal_number)
+{
+    for (GuardSlot& slot : guard_slots) {
+        if (slot.in_use != 0) {
+            ::unlinkat(slot.folder, slot.name, 0);
+        }
+    }
+    // The handler was installed with SA_RESETHAND and SA_NODEFER: the
+    // signal's default action is back and takes effect at once.
+    ::raise(signal_number);
+}
+
+void install_handlers()
+{
+    if (handlers_installed) {
+        return;
+    }
+    handlers_installed = true;
+    for (const int signal_number : CLEANUP_SIGNALS) {
+        struct sigaction previous;
+        if (::sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+            continue;  // a signal ignored by whoever started the program stays ignored
+        }
+        struct sigaction action {};
+        action.sa_handler = remove_temporaries_and_end;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        ::sigaction(signal_number, &action, nullptr);
+    }
+}
+
+// Blocks the cleanup signals for its lifetime.
+class CleanupSignalsBlocked {
+public:
+    CleanupSignalsBlocked()
+    {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int signal_number : CLEANUP_SIGNALS) {
+            sigaddset(&blocked, signal_number);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
+    }
+    ~CleanupSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
+    CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// A free slot holding `name` of `folder`, or -1 when every slot is taken or
+// the name does not fit. Called with the cleanup signals blocked.
+int take_guard(int folder, const std::string& name)
+{
+    if (name.size() > NAME_MAX) {
+        return -1;
+    }
+    for (std::size_t n = 0; n < GUARD_SLOTS; ++n) {
+        if (guard_slots[n].in_use == 0) {
+            guard_slots[n].folder = folder;
+            std::memcpy(guard_slots[n].name, name.c_str(), name.size() + 1);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            guard_slots[n].in_use = 1;
+            return static_cast<int>(n);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+const FileLayer& system_file_layer() { return system_layer; }
+
+bool system_holds_name(std::string_view) { return true; }
+
+bool paths_start_with_slash() { return true; }
+
+std::optional<FileIdentity> identity_of(const char* path)
+{
+    struct stat info;
+    if (path == nullptr || ::stat(path, &info) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+bool name_exists(const char* path)
+{
+    struct stat info;
+    return ::lstat(path, &info) == 0 || errno != ENOENT;
+}
+
+int open_for_reading(const FileLayer& files, const char* path, bool without_waiting)
+{
+    // O_NONBLOCK changes nothing for a regular file, whose reads never wait.
+    return files.open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | (without_waiting ? O_NONBLOCK : 0), 0);
+}
+
+bool readable_by_position(const FileLayer&, int handle, const struct stat& info)
+{
+    return !S_ISFIFO(info.st_mode) && !S_ISSOCK(info.st_mode) && ::isatty(handle) == 0;
+}
+
+std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handle)
+{
+    struct stat info;
+    if (files.fstat(handle, &info) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* target)
+{
+    if (target == nullptr || *target == '\0') {
+        return std::nullopt;
+    }
+    if (const std::optional<int> descriptor = named_descriptor(target)) {
+        return descriptor_target(files, *descriptor);
+    }
+    // Before anything is opened: a planted link must not even decide which
+    // device or FIFO is written in place.
+    const LinkChainEnd chain = follow_links(target);
+    if (chain.planted) {
+        return std::nullopt;
+    }
+    OutputTarget result;
+    struct stat named;
+    struct stat opened;
+    if (::stat(target, &named) == 0) {
+        if (S_ISDIR(named.st_mode)) {
+            return std::nullopt;
+        }
+        // An existing file must accept opening for writing, as it would
+        // when written in place; a regular one is only tried, then replaced.
+        const int fd = files.open(target, WRITE_FLAGS, 0);
+        if (fd < 0) {
+            return std::nullopt;
+        }
+        // What was opened decides, whatever the path's last link read.
+        if (files.fstat(fd, &opened) != 0) {
+            files.close(fd);
+            return std::nullopt;
+        }
+        if (!S_ISREG(opened.st_mode)) {
+            result.in_place = fd;
+            return result;
+        }
+        files.close(fd);
+        result.exists = true;
+        // Another user's file, planted where the output goes, lends it
+        // nothing: its bits could open the new file to that user.
+        if (opened.st_uid == ::geteuid()) {
+            result.kept_bits = opened.st_mode & 0777;
+        }
+    } else if (errno != ENOENT) {
+        return std::nullopt;
+    }
+    if (!chain.path || chain.path->back() == '/') {
+        return std::nullopt;
+    }
+    const std::string folder = folder_part(*chain.path);
+    result.name = chain.path->substr(folder.size());
+    result.folder.path = folder;
+    result.folder.handle = files.open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (result.folder.handle < 0) {
+        return std::nullopt;
+    }
+    // The name in the folder now held open must be the file found above (a
+    // link into /proc can name a file whose name was removed or lies
+    // elsewhere), or still be free.
+    struct stat found;
+    const bool found_any = ::fstatat(result.folder.handle, result.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
+    if (result.exists ? !found_any || !same_file(found, opened) : found_any || errno != ENOENT) {
+        close_folder(files, result.folder);
+        return std::nullopt;
+    }
+    return result;
+}
+
+void close_folder(const FileLayer& files, const OutputFolder& folder)
+{
+    if (folder.handle >= 0) {
+        files.close(folder.handle);
+    }
+}
+
+unsigned new_file_bits(NewFileMode mode) { return mode == NewFileMode::private_key ? 0600 : 0666; }
+
+unsigned less_umask(unsigned bits)
+{
+#ifdef __EMSCRIPTEN__
+    return bits;  // the browser's file system applies no umask, and reports one it does not apply
+#else
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return bits & ~static_cast<unsigned>(mask);
+#endif
+}
+
+int open_anonymous(const FileLayer& files, const OutputFolder& folder, unsigned bits, bool& unsupported)
+{
+    install_handlers();
+    unsupported = false;
+    const int fd = files.openat(folder.handle, ".", O_TMPFILE | WRITE_FLAGS, static_cast<mode_t>(bits));
+    if (fd < 0) {
+        // EISDIR: a kernel without O_TMPFILE takes it for O_DIRECTORY.
+        unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+        return -1;
+    }
+    // The file gets its name through /proc/self/fd; without it, it never could.
+    std::array<char, 32> proc_path;
+    std::snprintf(proc_path.data(), proc_path.size(), "/proc/self/fd/%d", fd);
+    struct stat by_proc;
+    struct stat opened;
+    if (::stat(proc_path.data(), &by_proc) != 0 || files.fstat(fd, &opened) != 0 ||
+        !same_file(by_proc, opened)) {
+        files.close(fd);
+        unsupported = true;
+        return -1;
+    }
+    return fd;
+}
+
+int create_named_temporary(const FileLayer& files, const OutputFolder& folder, const std::string& name,
+                           bool& name_taken, int& guard)
+{
+    install_handlers();
+    const CleanupSignalsBlocked blocked;
+    name_taken = false;
+    const int fd = files.openat(folder.handle, name.c_str(), WRITE_FLAGS | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) {
+        name_taken = errno == EEXIST;
+        return -1;
+    }
+    guard = take_guard(folder.handle, name);
+    if (guard < 0) {
+        files.close(fd);
+        files.unlinkat(folder.handle, name.c_str(), 0);
+        return -1;
+    }
+    return fd;
+}
+
+bool name_anonymous(const FileLayer& files, int handle, const OutputFolder& folder, const std::string& name,
+                    bool& name_taken, int& guard)
+{
+    const CleanupSignalsBlocked blocked;
+    name_taken = false;
+    std::array<char, 32> proc_path;
+    std::snprintf(proc_path.data(), proc_path.size(), "/proc/self/fd/%d", handle);
+    if (files.linkat(AT_FDCWD, proc_path.data(), folder.handle, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        name_taken = errno == EEXIST;
+        return false;
+    }
+    guard = take_guard(folder.handle, name);
+    if (guard < 0) {
+        files.unlinkat(folder.handle, name.c_str(), 0);
+        return false;
+    }
+    return true;
+}
+
+void remove_name(const FileLayer& files, const OutputFolder& folder, const std::string& name)
+{
+    files.unlinkat(folder.handle, name.c_str(), 0);
+}
+
+bool name_exists_in(const FileLayer&, const OutputFolder& folder, const std::string& name)
+{
+    struct stat info;
+    return ::fstatat(folder.handle, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
+void release_temporary_name(int guard)
+{
+    if (guard >= 0 && static_cast<std::size_t>(guard) < GUARD_SLOTS) {
+        guard_slots[guard].in_use = 0;
+    }
+}
+
+bool set_permission_bits(const FileLayer& files, int handle, unsigned bits)
+{
+    return files.fchmod(handle, static_cast<mode_t>(bits)) == 0;
+}
+
+bool flush_file_data(const FileLayer& files, int handle) { return files.fdatasync(handle) == 0; }
+
+bool rename_over(const FileLayer& files, const OutputFolder& folder, const std::string& from,
+                 const std::string& to, bool replace)
+{
+    return files.renameat(folder.handle, from.c_str(), folder.handle, to.c_str(), replace) == 0;
+}
+
+bool flush_folder(const FileLayer& files, const OutputFolder& folder) { return files.fsync(folder.handle) == 0; }
