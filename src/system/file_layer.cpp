@@ -20,6 +20,16 @@ namespace {
 constexpr std::size_t TEMPORARY_NAME_PART = 200;
 constexpr int TEMPORARY_NAME_TRIES = 100;
 
+// The bits a new file of that mode starts from, before the umask.
+unsigned new_file_bits(NewFileMode mode) { return mode == NewFileMode::private_key ? 0600 : 0666; }
+
+// Sets the permission bits of an open file exactly (no umask); Windows has
+// none, and its fchmod does nothing.
+bool set_permission_bits(const FileLayer& files, int handle, unsigned bits)
+{
+    return files.fchmod(handle, static_cast<mode_t>(bits)) == 0;
+}
+
 // A name that no other run is likely to pick at the same moment; the
 // exclusive creation settles any clash.
 std::string random_suffix(std::uint64_t& state)

@@ -73,9 +73,6 @@ std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* t
 // Closes the folder of an OutputTarget.
 void close_folder(const FileLayer& files, const OutputFolder& folder);
 
-// The bits a new file of that mode starts from, before the umask.
-unsigned new_file_bits(NewFileMode mode);
-
 // `bits` less the process's umask.
 unsigned less_umask(unsigned bits);
 
@@ -111,9 +108,6 @@ bool name_exists_in(const FileLayer& files, const OutputFolder& folder, const st
 // Takes a name out of the signal-cleanup registry, once it is renamed or
 // removed. -1 is no slot and does nothing.
 void release_temporary_name(int guard);
-
-// Sets the permission bits of an open file exactly (no umask).
-bool set_permission_bits(const FileLayer& files, int handle, unsigned bits);
 
 // Flushes the file's data, and what is needed to read it back, to the disk.
 bool flush_file_data(const FileLayer& files, int handle);

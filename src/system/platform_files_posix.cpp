@@ -437,8 +437,6 @@ void close_folder(const FileLayer& files, const OutputFolder& folder)
     }
 }
 
-unsigned new_file_bits(NewFileMode mode) { return mode == NewFileMode::private_key ? 0600 : 0666; }
-
 unsigned less_umask(unsigned bits)
 {
 #ifdef __EMSCRIPTEN__
@@ -529,11 +527,6 @@ void release_temporary_name(int guard)
     if (guard >= 0 && static_cast<std::size_t>(guard) < GUARD_SLOTS) {
         guard_slots[guard].in_use = 0;
     }
-}
-
-bool set_permission_bits(const FileLayer& files, int handle, unsigned bits)
-{
-    return files.fchmod(handle, static_cast<mode_t>(bits)) == 0;
 }
 
 bool flush_file_data(const FileLayer& files, int handle) { return files.fdatasync(handle) == 0; }

@@ -460,8 +460,6 @@ std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* t
 
 void close_folder(const FileLayer&, const OutputFolder&) {}
 
-unsigned new_file_bits(NewFileMode mode) { return mode == NewFileMode::private_key ? 0600 : 0666; }
-
 unsigned less_umask(unsigned bits) { return bits; }
 
 int open_anonymous(const FileLayer&, const OutputFolder&, unsigned, bool& unsupported)
@@ -510,11 +508,6 @@ void release_temporary_name(int guard)
     if (guard >= 0 && static_cast<std::size_t>(guard) < GUARD_SLOTS) {
         guard_slots[static_cast<std::size_t>(guard)].in_use.store(false);
     }
-}
-
-bool set_permission_bits(const FileLayer& files, int handle, unsigned bits)
-{
-    return files.fchmod(handle, static_cast<mode_t>(bits)) == 0;
 }
 
 // A complete output is flushed, and from then on kept at close, so that it
