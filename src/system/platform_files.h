@@ -1,7 +1,7 @@
 // The operating system's part of the file layer: the few steps whose form
 // differs between systems. Each system has one source file that defines all
-// of them (platform_files_posix.cpp; the build picks it), together with
-// system_file_layer() and identity_of() of file_layer.h. Every call to the
+// of them (platform_files_posix.cpp; the build picks it), together with the
+// functions of system_calls.h. Every call to the
 // system goes through the FileLayer given, so tests can fail any of them.
 // A "handle" is what the FileLayer's open returns: a descriptor, -1 for none.
 #pragma once
