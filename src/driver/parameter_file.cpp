@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "driver/parameter_text.h"
 #include "driver/read_number.h"
+#include "driver/selected_field.h"
 #include "driver/selector.h"
 #include "driver/text_field.h"
 #include "system/secret_memory.h"
@@ -70,8 +72,7 @@ std::optional<LineRead> read_line(InputFile& file, ParameterText& text, LineBuff
 
 // A value whose line was cut is refused as too long: its first part would
 // be another value than the one written.
-template <std::size_t N>
-void fill_text(std::array<char, N>& field, ValueField which, std::string_view value, bool cut,
+void fill_text(std::span<char> field, ValueField which, std::string_view value, bool cut,
                OverlongValues& overlong)
 {
     if (!is_empty(field) || overlong.contains(which) || (value.empty() && !cut)) {
@@ -110,32 +111,20 @@ void fill_mode(std::uint8_t mode, RunParameters& parameters)
 void apply_entry(std::string_view line, bool cut, RunParameters& parameters, OverlongValues& overlong)
 {
     const std::string_view value(line.size() > 3 ? line.data() + 3 : "");
-    switch (selector_of(line)) {
-    case 'a':
-        fill_text(parameters.authentication, ValueField::authentication, value, cut, overlong);
+    const std::optional<SelectedField> entry = selected_field(selector_of(line));
+    // A parameter file names no other parameter file.
+    if (!entry || entry->field == ValueField::parameter_file) {
+        return;
+    }
+    switch (entry->kind) {
+    case SelectedKind::mode:
+        fill_mode(entry->mode, parameters);
         break;
-    case 'c':
-        fill_text(parameters.crypted_file, ValueField::crypted_file, value, cut, overlong);
+    case SelectedKind::text:
+        fill_text(text_field(parameters, entry->field), entry->field, value, cut, overlong);
         break;
-    case 'f':
-        fill_text(parameters.plain_file, ValueField::plain_file, value, cut, overlong);
-        break;
-    case 'k':
-        fill_text(parameters.key_file, ValueField::key_file, value, cut, overlong);
-        break;
-    case 'l':
+    case SelectedKind::length:
         fill_length(value, cut, parameters, overlong);
-        break;
-    case 'e':
-        fill_mode(MODE_ENCRYPT, parameters);
-        break;
-    case 'd':
-        fill_mode(MODE_DECRYPT, parameters);
-        break;
-    case 'm':
-        fill_mode(MODE_MAKE_KEY_FILE, parameters);
-        break;
-    default:
         break;
     }
 }
