@@ -25,7 +25,7 @@
 #include <fcntl.h>
 
 #include "driver/driver.h"
-#include "system/terminal_testing.h"
+#include "testing/terminal_testing.h"
 #include "fuzz_check.h"
 #include "message_lines.h"
 #include "scratch_folder.h"

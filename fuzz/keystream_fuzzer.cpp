@@ -22,7 +22,7 @@
 #include "cipher/key_material.h"
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
-#include "cipher/reference_cipher_test_support.h"
+#include "testing/reference_cipher_test_support.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "system/temporary_stream_testing.h"
+#include "testing/temporary_stream_testing.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -8,7 +8,7 @@ if(NOT TARGET orvan_fuzz_support)
         ${PROJECT_SOURCE_DIR}/fuzz/fuzz_check.cpp
         ${PROJECT_SOURCE_DIR}/fuzz/message_lines.cpp
         ${PROJECT_SOURCE_DIR}/fuzz/scratch_folder.cpp
-        ${PROJECT_SOURCE_DIR}/src/cipher/reference_cipher_test_support.cpp
+        ${PROJECT_SOURCE_DIR}/src/testing/reference_cipher_test_support.cpp
         ${PROJECT_SOURCE_DIR}/src/messages/catalogue_en.cpp
         ${PROJECT_SOURCE_DIR}/src/messages/catalogue_de.cpp)
     target_include_directories(orvan_fuzz_support PUBLIC ${PROJECT_SOURCE_DIR}/fuzz)

@@ -28,9 +28,9 @@
 #include "modes/encrypt_file.h"
 #include "modes/key_material_file.h"
 #include "modes/keystream_combine.h"
-#include "modes/vectors_test_support.h"
 #include "system/file_layer.h"
 #include "system/given_random_source.h"
+#include "testing/vectors_test_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "cipher/fixed_permutation.h"
-#include "cipher/reference_cipher_test_support.h"
+#include "testing/reference_cipher_test_support.h"
 
 namespace {
 

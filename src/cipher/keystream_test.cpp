@@ -10,10 +10,10 @@
 
 #include "cipher/cipher_state.h"
 #include "cipher/cipher_state_fields.h"
-#include "cipher/cipher_test_support.h"
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
 #include "cipher/start_values.h"
+#include "testing/cipher_test_support.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cipher/cipher_test_support.h"
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
+#include "testing/cipher_test_support.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "cipher/wipe_recorder_testing.h"
 #include "driver/driver.h"
 #include "driver/parameter_file.h"
-#include "system/file_layer_testing.h"
-#include "system/terminal_testing.h"
+#include "testing/file_layer_testing.h"
+#include "testing/terminal_testing.h"
+#include "testing/wipe_recorder_testing.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "driver/run_parameters.h"
 #include "system/secret_memory.h"
 
-#include "system/file_layer_testing.h"
-#include "system/terminal_testing.h"
+#include "testing/file_layer_testing.h"
+#include "testing/terminal_testing.h"
 #include "orvan_version.h"
 
 namespace {

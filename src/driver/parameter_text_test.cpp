@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "system/file_layer_testing.h"
+#include "testing/file_layer_testing.h"
 
 namespace {
 

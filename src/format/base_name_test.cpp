@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "system/file_layer_testing.h"
+#include "testing/file_layer_testing.h"
 
 namespace {
 

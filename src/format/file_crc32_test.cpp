@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "format/crc32_clmul.h"
-#include "system/file_layer_testing.h"
+#include "testing/file_layer_testing.h"
 
 namespace {
 

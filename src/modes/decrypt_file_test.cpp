@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "modes/crypt_test_files.h"
 #include "modes/encrypt_file.h"
+#include "testing/crypt_test_files.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "modes/crypt_test_files.h"
 #include "modes/decrypt_file.h"
 #include "system/given_random_source.h"
+#include "testing/crypt_test_files.h"
 
 namespace {
 

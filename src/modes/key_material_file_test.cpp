@@ -5,7 +5,7 @@
 #include <array>
 
 #include "cipher/keystream.h"
-#include "modes/crypt_test_files.h"
+#include "testing/crypt_test_files.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
 #include "format/file_crc32.h"
-#include "modes/crypt_test_files.h"
+#include "testing/crypt_test_files.h"
 
 namespace {
 

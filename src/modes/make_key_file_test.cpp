@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "system/file_layer_testing.h"
+#include "testing/file_layer_testing.h"
 
 namespace fs = std::filesystem;
 

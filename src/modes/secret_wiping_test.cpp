@@ -13,11 +13,11 @@
 
 #include "cipher/key_material.h"
 #include "cipher/key_schedule.h"
-#include "cipher/wipe_recorder_testing.h"
-#include "modes/crypt_test_files.h"
 #include "modes/decrypt_file.h"
 #include "modes/encrypt_file.h"
 #include "modes/make_key_file.h"
+#include "testing/crypt_test_files.h"
+#include "testing/wipe_recorder_testing.h"
 
 namespace {
 

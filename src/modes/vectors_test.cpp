@@ -17,15 +17,15 @@
 #include "cipher/key_material.h"
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
-#include "cipher/reference_cipher_test_support.h"
 #include "format/base_name.h"
 #include "format/crypted_header.h"
 #include "format/expand_authentication.h"
-#include "modes/crypt_test_files.h"
 #include "modes/decrypt_file.h"
 #include "modes/encrypt_file.h"
-#include "modes/vectors_test_support.h"
 #include "system/given_random_source.h"
+#include "testing/crypt_test_files.h"
+#include "testing/reference_cipher_test_support.h"
+#include "testing/vectors_test_support.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <windows.h>
 #include <winioctl.h>
 
-#include "system/file_layer_testing.h"
+#include "testing/file_layer_testing.h"
 
 namespace {
 

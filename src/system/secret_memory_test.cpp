@@ -7,10 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "cipher/cipher_wipe.h"
-#include "cipher/key_material.h"
-#include "cipher/key_schedule.h"
-#include "cipher/wipe_recorder_testing.h"
+#include "testing/wipe_recorder_testing.h"
 
 namespace {
 
@@ -57,24 +54,6 @@ TEST(BlankArgument, ZeroesTheArgumentAndLeavesItsNeighbours)
     std::string memory("-a\0secret\0-k\0", 13);
     blank_argument(memory.data() + 3);
     EXPECT_EQ(memory, std::string("-a\0\0\0\0\0\0\0\0-k\0", 13));
-}
-
-TEST(CipherWipe, LeavesEveryByteOfTheStateZero)
-{
-    MixBlock mix;
-    WheelBlock wheel;
-    mix.fill(0x3C);
-    wheel.fill(0xC3);
-    cipher_init(mix, wheel);
-    ASSERT_FALSE(cipher_state_is_wiped());
-    cipher_wipe();
-    EXPECT_TRUE(cipher_state_is_wiped());
-
-    cipher_init(mix, wheel);
-    {
-        const CipherWipedOnExit wiped;
-    }
-    EXPECT_TRUE(cipher_state_is_wiped());
 }
 
 }  // namespace

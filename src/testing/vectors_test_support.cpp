@@ -1,4 +1,4 @@
-#include "modes/vectors_test_support.h"
+#include "testing/vectors_test_support.h"
 
 #include <algorithm>
 #include <array>

@@ -18,7 +18,7 @@
 
 #include "messages/messages.h"
 #include "system/file_layer.h"
-#include "system/temporary_stream_testing.h"
+#include "testing/temporary_stream_testing.h"
 
 // What the systems the tests run on have and lack.
 #ifdef _WIN32

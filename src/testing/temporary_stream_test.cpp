@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "system/temporary_stream_testing.h"
+#include "testing/temporary_stream_testing.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "cipher/reference_cipher_test_support.h"
+#include "testing/reference_cipher_test_support.h"
 
 #include <sstream>
 

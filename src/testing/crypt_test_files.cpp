@@ -1,4 +1,4 @@
-#include "modes/crypt_test_files.h"
+#include "testing/crypt_test_files.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -13,7 +13,7 @@
 #include "format/crypted_header.h"
 #include "messages/messages.h"
 #include "system/file_layer.h"
-#include "system/file_layer_testing.h"
+#include "testing/file_layer_testing.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
