@@ -12,13 +12,14 @@ import subprocess
 import tempfile
 import unittest
 
-from orvan_testlib import ON_WINDOWS, command, edition
+from orvan_testlib import ON_WINDOWS, command, edition, text
 
 # A run that echoes non-ASCII text (the German edition's label and the name)
 # and then fails at once: the plain file is missing.
 ARGUMENTS = ["-e", "-p", "run.par", "-c", "Zürich.cry", "-f", "missing", "-k", "key"]
-EXPECTED = ["Verschlüsselte Datei: Zürich.cry", "Klardatei: missing", "Schluesseldatei: key",
-            "Parameterdatei: run.par", "Fehler: Die Klardatei konnte nicht geoeffnet werden!"]
+EXPECTED = [text("de", "echo_crypted_file_encrypt", "Zürich.cry"), text("de", "echo_plain_file", "missing"),
+            text("de", "echo_key_file", "key"), text("de", "echo_parameter_file", "run.par"),
+            text("de", "plain_file_not_opened")]
 LINE_END = b"\r\n" if ON_WINDOWS else b"\n"
 
 
@@ -26,10 +27,10 @@ def shown_text(received):
     """The text a terminal shows for `received`, its control sequences taken
     out: a cursor moved forward stands for as many blanks, the rest (cursor
     shown, hidden, line cleared) shows nothing; a line end is one line feed."""
-    text = re.sub(rb"\x1b\[(\d*)C", lambda match: b" " * int(match.group(1) or 1), received)
-    text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", text)
-    text = re.sub(rb"\r+\n", b"\n", text)
-    return text.decode("utf-8", "replace")
+    shown = re.sub(rb"\x1b\[(\d*)C", lambda match: b" " * int(match.group(1) or 1), received)
+    shown = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown)
+    shown = re.sub(rb"\r+\n", b"\n", shown)
+    return shown.decode("utf-8", "replace")
 
 
 class Console(unittest.TestCase):

@@ -19,7 +19,7 @@ import subprocess
 import tempfile
 import unittest
 
-from orvan_testlib import command, console_text
+from orvan_testlib import command, console_text, text
 
 EDITIONS = ("en", "de")
 NATIVE = {edition: os.environ.get("ORVAN_NATIVE_" + edition.upper(), "") for edition in EDITIONS}
@@ -95,7 +95,7 @@ class CrossSystem(unittest.TestCase):
                 for system, folder in (("native", native), ("windows", windows)):
                     status, lines = self.run_program(system, "en", arguments, folder)
                     self.assertEqual(status, 12)
-                    self.assertIn("The key file was created!", lines)
+                    self.assertIn(text("en", "key_file_created"), lines)
                 made = (native / "KEY").read_bytes()
                 with self.subTest(authentication=authentication, length=length):
                     self.assertEqual(len(made), max(length, 2000))
@@ -112,7 +112,7 @@ class CrossSystem(unittest.TestCase):
                     status, lines = self.run_program(system, "de", ["-e", "-f", name, "-c", "CRYPTED",
                                                                     "-k", "KEY"], folder, offsets)
                     self.assertEqual(status, 12)
-                    self.assertIn("Die Datei wurde verschluesselt!", lines)
+                    self.assertIn(text("de", "file_encrypted"), lines)
                 crypted = (native / "CRYPTED").read_bytes()
                 self.assertEqual(len(crypted), 25 + len(name.encode()) + len(content))
                 self.assertEqual((windows / "CRYPTED").read_bytes(), crypted)
@@ -131,7 +131,7 @@ class CrossSystem(unittest.TestCase):
                 status, lines = self.run_program(system, "en", arguments, folder)
                 with self.subTest(system=system, plain_given=plain_given):
                     self.assertEqual(status, 12)
-                    self.assertEqual(lines[-2:], ["CRC ok!", ""], lines)
+                    self.assertEqual(lines[-2:], [text("en", "crc_ok"), ""], lines)
                     self.assertEqual((folder / ("OUT" if plain_given else name)).read_bytes(), content)
                     self.assertEqual((folder / "CRYPTED").read_bytes(), crypted)
                     self.assertEqual(len(os.listdir(folder)), 3)

@@ -7,80 +7,21 @@ Usage: ORVAN_EN=program ORVAN_DE=program crypt_cli_test.py [unittest options]
 import os
 import pwd
 import re
-import resource
 import shutil
-import signal
 import subprocess
 import tempfile
 import threading
 import time
 import unittest
 
-from orvan_testlib import (ON_WINDOWS, command, console_text, edition, run_on_terminal, scratch_folder,
-                           windows_lacks)
+from orvan_testlib import (ON_WINDOWS, command, console_text, edition, limit_file_size, run_on_terminal,
+                           scratch_folder, text, text_pattern, windows_lacks)
 
 PROGRAMS = {}
 # The test builds, whose encryption takes its offsets from ORVAN_GIVEN_OFFSETS.
 GIVEN_OFFSETS_PROGRAMS = {}
 
-TEXTS = {
-    "en": {
-        "wait": "Please wait . . .",
-        "encrypted": "File encrypted!",
-        "decrypted": "File decrypted!",
-        "ok": "CRC ok!",
-        "wrong": "CRC wrong!",
-        "short_encrypt": "Error: The key file is short. It must have at least 2 kbytes!",
-        "short_decrypt": "Error: The key file is short. It needs at least {} bytes!",
-        "crypted_not_written": "Error: The encrypted file could not be written!",
-        "plain_not_written": "Error: The plain file could not be written!",
-        "crypted_not_opened": "Error: The encrypted file could not be opened!",
-        "plain_not_opened": "Error: The plain file could not be opened!",
-        "same_file": "Error: Two of the given files are the same file!",
-        "kept": "The existing plain file was left unchanged!",
-        "wrong_key": "Error: Wrong key file, or the encrypted file is damaged!",
-        "no_random": "Error: No random numbers could be drawn!",
-    },
-    "de": {
-        "wait": "Bitte warten . . .",
-        "encrypted": "Die Datei wurde verschluesselt!",
-        "decrypted": "Datei entschluesselt!",
-        "ok": "CRC ok!",
-        "wrong": "CRC falsch!",
-        "short_encrypt":
-            "Fehler: Die Schluesseldatei ist zu kurz. Sie muss mindestens 2000 Byte lang sein!",
-        "short_decrypt":
-            "Fehler: Die Schluesseldatei ist zu kurz. Sie muss mindestens {} Bytes lang sein!",
-        "crypted_not_written":
-            "Fehler: Die verschluesselte Datei konnte nicht geschrieben werden!",
-        "plain_not_written": "Fehler: Die Klardatei konnte nicht geschrieben werden!",
-        "crypted_not_opened":
-            "Fehler: Die verschluesselte Datei konnte nicht geoeffnet werden!",
-        "plain_not_opened": "Fehler: Die Klardatei konnte nicht geoeffnet werden!",
-        "same_file": "Fehler: Zwei der angegebenen Dateien sind dieselbe Datei!",
-        "kept": "Die vorhandene Klardatei blieb unveraendert!",
-        "wrong_key": "Fehler: Falsche Schluesseldatei, oder die verschluesselte Datei ist beschaedigt!",
-        "no_random": "Fehler: Es konnten keine Zufallszahlen gezogen werden!",
-    },
-}
-
-def short_decrypt_pattern(edition):
-    """The key-file-short text of decryption, its number as a group."""
-    return re.escape(TEXTS[edition]["short_decrypt"]).replace(r"\{\}", r"(\d+)")
-
-
 ECHO_LINES = 4  # crypted, plain, key and parameter file
-
-
-def limit_file_size(limit):
-    """A preexec function: files may grow to `limit` bytes, and a write past
-    that fails instead of ending the process."""
-
-    def apply():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-
-    return apply
 
 
 class CryptCli(unittest.TestCase):
@@ -132,8 +73,8 @@ class CryptCli(unittest.TestCase):
             args += ["-f", plain]
         return self.run_mode(edition, args, **kw)
 
-    def texts(self, edition, *names):
-        return [TEXTS[edition][name] for name in names]
+    def texts(self, edition, *identifiers):
+        return [text(edition, identifier) for identifier in identifiers]
 
     def test_round_trips_within_and_across_editions(self):
         for size in (0, 1, 280, 281, 70000):
@@ -142,14 +83,14 @@ class CryptCli(unittest.TestCase):
                 with self.subTest(size=size, writer=writer, reader=reader):
                     self.write("LETTER.TXT", plain)
                     self.assertEqual(self.encrypt(writer, "LETTER.TXT", "C.CRY"),
-                                     self.texts(writer, "wait", "encrypted"))
+                                     self.texts(writer, "please_wait", "file_encrypted"))
                     crypted = self.read("C.CRY")
                     self.assertEqual(len(crypted), 25 + 10 + size)
                     os.remove(self.path("LETTER.TXT"))
                     # No plain path: the stored name, in the current folder.
                     os.makedirs(self.path("out"), exist_ok=True)
                     self.assertEqual(self.decrypt(reader, "../C.CRY", key="../KEY", cwd="out"),
-                                     self.texts(reader, "wait", "decrypted", "ok"))
+                                     self.texts(reader, "please_wait", "file_decrypted", "crc_ok"))
                     self.assertEqual(self.read("out/LETTER.TXT"), plain)
                     self.assertEqual(self.read("C.CRY"), crypted)
                     os.remove(self.path("out/LETTER.TXT"))
@@ -162,16 +103,18 @@ class CryptCli(unittest.TestCase):
         self.write("BAIT.TXT", plain)
         self.encrypt("en", "BAIT.TXT", "BAIT.CRY")
         self.assertEqual(len(self.read("BAIT.CRY")), 25 + 8 + 64)
-        self.assertEqual(self.decrypt("en", "BAIT.CRY", "OUT.TXT"), self.texts("en", "wait", "decrypted", "ok"))
+        self.assertEqual(self.decrypt("en", "BAIT.CRY", "OUT.TXT"),
+                         self.texts("en", "please_wait", "file_decrypted", "crc_ok"))
         self.assertEqual(self.read("OUT.TXT"), plain)
 
     def test_existing_outputs_are_replaced(self):
         self.write("P.TXT", b"new plain")
         self.write("C.CRY", b"an older crypted file, another file than the plain file" * 100)
-        self.assertEqual(self.encrypt("en", "P.TXT", "C.CRY"), self.texts("en", "wait", "encrypted"))
+        self.assertEqual(self.encrypt("en", "P.TXT", "C.CRY"), self.texts("en", "please_wait", "file_encrypted"))
         self.assertEqual(len(self.read("C.CRY")), 25 + 5 + 9)
         self.write("OUT.TXT", b"an older plain file" * 100)
-        self.assertEqual(self.decrypt("de", "C.CRY", "OUT.TXT"), self.texts("de", "wait", "decrypted", "ok"))
+        self.assertEqual(self.decrypt("de", "C.CRY", "OUT.TXT"),
+                         self.texts("de", "please_wait", "file_decrypted", "crc_ok"))
         self.assertEqual(self.read("OUT.TXT"), b"new plain")
         self.assertEqual(sorted(os.listdir(self.dir)), ["C.CRY", "KEY", "OUT.TXT", "P.PAR", "P.TXT"])
 
@@ -181,7 +124,7 @@ class CryptCli(unittest.TestCase):
         crypted = self.read("A.CRY")
         self.assertEqual(len(crypted), 31)
         self.assertEqual(self.decrypt("en", "A.CRY", "B.TXT"),
-                         self.texts("en", "wait", "decrypted", "ok"))
+                         self.texts("en", "please_wait", "file_decrypted", "crc_ok"))
         self.assertEqual(self.read("B.TXT"), b"A")
         self.assertEqual(self.read("A.CRY"), crypted)
 
@@ -189,7 +132,7 @@ class CryptCli(unittest.TestCase):
         self.write("DATA/X.TXT", b"slash")
         self.encrypt("en", "DATA/X.TXT", "X.CRY")
         os.remove(self.path("DATA/X.TXT"))
-        self.assertEqual(self.decrypt("de", "X.CRY"), self.texts("de", "wait", "decrypted", "ok"))
+        self.assertEqual(self.decrypt("de", "X.CRY"), self.texts("de", "please_wait", "file_decrypted", "crc_ok"))
         self.assertEqual(self.read("X.TXT"), b"slash")
         self.assertEqual(os.listdir(self.path("DATA")), [])
 
@@ -199,23 +142,19 @@ class CryptCli(unittest.TestCase):
         self.write("letter.txt", b"new")
         self.encrypt("en", "letter.txt", "letter.crypt")
         self.write("letter.txt", b"the user's own letter")
-        exists = {
-            "en": "Error: The file letter.txt already exists; name the plain file with -f to replace it!",
-            "de": "Fehler: Die Datei letter.txt gibt es schon; zum Ersetzen die Klardatei mit -f angeben!",
-        }
         for edition in ("en", "de"):
-            self.assertEqual(self.decrypt(edition, "letter.crypt"), [exists[edition]])
+            self.assertEqual(self.decrypt(edition, "letter.crypt"), [text(edition, "plain_file_exists", "letter.txt")])
             self.assertEqual(self.read("letter.txt"), b"the user's own letter")
         self.assertEqual(self.decrypt("en", "letter.crypt", "letter.txt"),
-                         self.texts("en", "wait", "decrypted", "ok"))
+                         self.texts("en", "please_wait", "file_decrypted", "crc_ok"))
         self.assertEqual(self.read("letter.txt"), b"new")
 
         self.write(".bashrc", b"new")
         self.encrypt("de", ".bashrc", "hidden.crypt")
         self.write(".bashrc", b"the user's own settings")
-        for edition, label in (("en", "Stored name: "), ("de", "Gespeicherter Name: ")):
+        for edition in ("en", "de"):
             self.assertEqual(self.decrypt(edition, "hidden.crypt"),
-                             [TEXTS[edition]["plain_not_opened"], label + ".bashrc"])
+                             [text(edition, "plain_file_not_opened"), text(edition, "stored_name_shown", ".bashrc")])
         self.assertEqual(self.read(".bashrc"), b"the user's own settings")
 
     def test_key_file_of_1375_bytes_is_refused_and_keeps_the_crypted_path(self):
@@ -224,11 +163,11 @@ class CryptCli(unittest.TestCase):
         self.write("OLD.CRY", b"old")
         for edition in ("en", "de"):
             self.assertEqual(self.encrypt(edition, "P.TXT", "OLD.CRY", key="SHORT"),
-                             self.texts(edition, "short_encrypt"))
+                             self.texts(edition, "key_file_short_encrypt"))
             self.assertEqual(self.read("OLD.CRY"), b"old")
         self.write("EXACT", self.key[:1376])
         self.assertEqual(self.encrypt("en", "P.TXT", "OLD.CRY", key="EXACT"),
-                         self.texts("en", "wait", "encrypted"))
+                         self.texts("en", "please_wait", "file_encrypted"))
 
     def test_wrong_key_file_is_refused_before_anything_is_made(self):
         self.write("P.TXT", os.urandom(3000))
@@ -241,7 +180,7 @@ class CryptCli(unittest.TestCase):
             for plain in ("OUT", None):
                 with self.subTest(edition=edition, plain=plain):
                     self.assertEqual(self.decrypt(edition, "C.CRY", plain, key="OTHER"),
-                                     self.texts(edition, "wrong_key"))
+                                     self.texts(edition, "wrong_key_or_damaged"))
                     self.assertEqual(self.read("C.CRY"), crypted)
                     self.assertEqual(self.read("OUT"), b"precious")
                     self.assertEqual(sorted(os.listdir(self.dir)), before)
@@ -257,11 +196,11 @@ class CryptCli(unittest.TestCase):
             with self.subTest(edition=edition):
                 self.write("P.TXT", b"the earlier draft")
                 self.assertEqual(self.decrypt(edition, "C.CRY", "P.TXT"),
-                                 self.texts(edition, "wait", "decrypted", "wrong", "kept"))
+                                 self.texts(edition, "please_wait", "file_decrypted", "crc_wrong", "plain_file_kept"))
                 self.assertEqual(self.read("P.TXT"), b"the earlier draft")
                 # Into a new name the damaged content can still be looked at.
                 self.assertEqual(self.decrypt(edition, "C.CRY", "NEW." + edition),
-                                 self.texts(edition, "wait", "decrypted", "wrong"))
+                                 self.texts(edition, "please_wait", "file_decrypted", "crc_wrong"))
                 self.assertEqual(self.read("NEW." + edition)[-500] ^ 0x40, plain[-500])
         self.assertEqual(sorted(os.listdir(self.dir)), ["C.CRY", "KEY", "NEW.de", "NEW.en", "P.PAR", "P.TXT"])
 
@@ -270,15 +209,15 @@ class CryptCli(unittest.TestCase):
         self.encrypt("en", "P.TXT", "C.CRY")
         self.write("CUT", self.key[:1376])
         lines = self.decrypt("de", "C.CRY", "OUT", key="CUT")
-        if lines != self.texts("de", "wait", "decrypted", "ok"):
+        if lines != self.texts("de", "please_wait", "file_decrypted", "crc_ok"):
             # The offsets drawn need more than 1376 bytes.
             self.assertEqual(len(lines), 1)
-            needed = int(re.fullmatch(short_decrypt_pattern("de"), lines[0]).group(1))
+            needed = int(re.fullmatch(text_pattern("de", "key_file_short_decrypt"), lines[0]).group(1))
             self.assertGreater(needed, 1376)
             self.assertLessEqual(needed, 5000)
             self.write("CUT", self.key[:needed])
             self.assertEqual(self.decrypt("de", "C.CRY", "OUT", key="CUT"),
-                             self.texts("de", "wait", "decrypted", "ok"))
+                             self.texts("de", "please_wait", "file_decrypted", "crc_ok"))
             self.write("CUT", self.key[:needed - 1])
             self.assertEqual(len(self.decrypt("de", "C.CRY", "OUT2", key="CUT")), 1)
             self.assertFalse(os.path.exists(self.path("OUT2")))
@@ -295,11 +234,11 @@ class CryptCli(unittest.TestCase):
         for run in range(24):
             edition = ("en", "de")[run % 2]
             self.assertEqual(self.encrypt(edition, "P.TXT", "C%d" % run, key="BIG.KEY"),
-                             self.texts(edition, "wait", "encrypted"))
+                             self.texts(edition, "please_wait", "file_encrypted"))
             starts.add(self.read("C%d" % run)[:16])
         self.assertEqual(len(starts), 24)
         self.assertEqual(self.decrypt("en", "C23", "OUT", key="BIG.KEY"),
-                         self.texts("en", "wait", "decrypted", "ok"))
+                         self.texts("en", "please_wait", "file_decrypted", "crc_ok"))
         self.assertEqual(self.read("OUT"), self.read("P.TXT"))
 
     def test_no_random_numbers_no_crypted_file(self):
@@ -315,7 +254,7 @@ class CryptCli(unittest.TestCase):
                     with self.subTest(edition=edition, given=given, crypted=crypted):
                         self.assertEqual(self.encrypt(edition, "P.TXT", crypted, programs=GIVEN_OFFSETS_PROGRAMS,
                                                       env=env),
-                                         self.texts(edition, "no_random"))
+                                         self.texts(edition, "random_numbers_not_drawn"))
                         self.assertEqual(sorted(os.listdir(self.dir)), ["KEY", "OLD.CRY", "P.PAR", "P.TXT"])
                         self.assertEqual(self.read("OLD.CRY"), b"old")
 
@@ -342,7 +281,7 @@ class CryptCli(unittest.TestCase):
         for edition in ("en", "de"):
             self.assertEqual(self.encrypt(edition, "BIG.BIN", "OLD.CRY",
                                           preexec=limit_file_size(limit)),
-                             self.texts(edition, "wait", "crypted_not_written"))
+                             self.texts(edition, "please_wait", "crypted_file_not_written"))
             self.assertEqual(self.read("OLD.CRY"), b"old")
         self.encrypt("en", "BIG.BIN", "BIG.CRY")
         crypted = self.read("BIG.CRY")
@@ -350,7 +289,7 @@ class CryptCli(unittest.TestCase):
         before = sorted(os.listdir(self.dir))
         for edition in ("en", "de"):
             self.assertEqual(self.decrypt(edition, "BIG.CRY", preexec=limit_file_size(limit)),
-                             self.texts(edition, "wait", "plain_not_written"))
+                             self.texts(edition, "please_wait", "plain_file_not_written"))
             self.assertEqual(sorted(os.listdir(self.dir)), before)
             self.assertEqual(self.read("BIG.CRY"), crypted)
 
@@ -394,14 +333,14 @@ class CryptCli(unittest.TestCase):
             with self.subTest(edition=edition):
                 lines, _ = self.run_with_pipes(edition, ["-e", "-f", "/dev/stdin", "-c", "C.CRY",
                                                          "-k", "KEY"], stdin=plain)
-                self.assertEqual(lines, self.texts(edition, "wait", "encrypted"))
+                self.assertEqual(lines, self.texts(edition, "please_wait", "file_encrypted"))
                 self.assertEqual(self.decrypt(edition, "C.CRY", "OUT"),
-                                 self.texts(edition, "wait", "decrypted", "ok"))
+                                 self.texts(edition, "please_wait", "file_decrypted", "crc_ok"))
                 self.assertEqual(self.read("OUT"), plain)
                 # Stored as "/dev/stdin", it lands as "stdin" without -f.
                 os.makedirs(self.path("out"), exist_ok=True)
                 self.assertEqual(self.decrypt(edition, "../C.CRY", key="../KEY", cwd="out"),
-                                 self.texts(edition, "wait", "decrypted", "ok"))
+                                 self.texts(edition, "please_wait", "file_decrypted", "crc_ok"))
                 self.assertEqual(os.listdir(self.path("out")), ["stdin"])
                 os.remove(self.path("out/stdin"))
 
@@ -415,22 +354,23 @@ class CryptCli(unittest.TestCase):
             self.write("P.TXT", plain)
             for edition in ("en", "de"):
                 with self.subTest(edition=edition, size=size):
-                    self.assertEqual(self.encrypt(edition, "P.TXT", "C.CRY"), self.texts(edition, "wait", "encrypted"))
+                    self.assertEqual(self.encrypt(edition, "P.TXT", "C.CRY"),
+                                     self.texts(edition, "please_wait", "file_encrypted"))
                     crypted = self.read("C.CRY")
                     lines, _ = self.run_with_pipes(edition, ["-d", "-c", "/dev/stdin", "-f", "OUT",
                                                              "-k", "KEY"], stdin=crypted)
-                    self.assertEqual(lines, self.texts(edition, "wait", "decrypted", "ok"))
+                    self.assertEqual(lines, self.texts(edition, "please_wait", "file_decrypted", "crc_ok"))
                     self.assertEqual(self.read("OUT"), plain)
                     os.makedirs(self.path("out"), exist_ok=True)
                     lines, _ = self.run_with_pipes(edition, ["-d", "-c", "/dev/stdin", "-k", "../KEY"],
                                                    stdin=crypted, cwd="out")
-                    self.assertEqual(lines, self.texts(edition, "wait", "decrypted", "ok"))
+                    self.assertEqual(lines, self.texts(edition, "please_wait", "file_decrypted", "crc_ok"))
                     self.assertEqual(os.listdir(self.path("out")), ["P.TXT"])
                     self.assertEqual(self.read("out/P.TXT"), plain)
                     os.remove(self.path("out/P.TXT"))
                     lines, received = self.run_with_pipes(edition, ["-d", "-c", "/dev/stdin", "-f", "/dev/fd/3",
                                                                     "-k", "KEY"], stdin=crypted)
-                    self.assertEqual(lines, self.texts(edition, "wait", "decrypted", "ok"))
+                    self.assertEqual(lines, self.texts(edition, "please_wait", "file_decrypted", "crc_ok"))
                     self.assertEqual(received, plain)
 
     @windows_lacks("/dev/fd/3")
@@ -443,14 +383,14 @@ class CryptCli(unittest.TestCase):
             with self.subTest(edition=edition):
                 lines, crypted = self.run_with_pipes(edition, ["-e", "-f", "P.TXT", "-c", "/dev/fd/3",
                                                                "-k", "KEY"])
-                self.assertEqual(lines, self.texts(edition, "wait", "encrypted"))
+                self.assertEqual(lines, self.texts(edition, "please_wait", "file_encrypted"))
                 self.write("C.CRY", crypted)
                 self.assertEqual(self.decrypt(edition, "C.CRY", "OUT"),
-                                 self.texts(edition, "wait", "decrypted", "ok"))
+                                 self.texts(edition, "please_wait", "file_decrypted", "crc_ok"))
                 self.assertEqual(self.read("OUT"), plain)
                 lines, crypted = self.run_with_pipes(edition, ["-e", "-f", "/dev/stdin", "-c",
                                                                "/dev/fd/3", "-k", "KEY"], stdin=plain)
-                self.assertEqual(lines, self.texts(edition, "plain_not_opened"))
+                self.assertEqual(lines, self.texts(edition, "plain_file_not_opened"))
                 self.assertEqual(crypted, b"")
 
     def test_plain_file_that_grows_during_the_run(self):
@@ -472,9 +412,10 @@ class CryptCli(unittest.TestCase):
                 time.sleep(0.005)
         process.wait(timeout=120)
         self.assertEqual(console_text(process.stdout.read()).decode().splitlines()[ECHO_LINES:],
-                         self.texts("en", "wait", "encrypted"))
+                         self.texts("en", "please_wait", "file_encrypted"))
         process.stdout.close()
-        self.assertEqual(self.decrypt("en", "C.CRY", "OUT"), self.texts("en", "wait", "decrypted", "ok"))
+        self.assertEqual(self.decrypt("en", "C.CRY", "OUT"),
+                         self.texts("en", "please_wait", "file_decrypted", "crc_ok"))
         out = self.read("OUT")
         self.assertGreaterEqual(len(out), len(start))
         self.assertEqual(out, self.read("GROWING")[:len(out)])
@@ -497,7 +438,7 @@ class CryptCli(unittest.TestCase):
         for edition in ("en", "de"):
             self.assertEqual(self.decrypt(edition, "../C.CRY", "B.TXT", key="../KEY", cwd="out",
                                           prefix=prefix),
-                             self.texts(edition, "wait", "decrypted", "ok"))
+                             self.texts(edition, "please_wait", "file_decrypted", "crc_ok"))
             self.assertEqual(self.read("out/B.TXT"), plain)
             self.assertEqual(self.read("C.CRY"), crypted)
             os.remove(self.path("out/B.TXT"))
@@ -523,14 +464,14 @@ class CryptCli(unittest.TestCase):
             for link in ("shared/out.txt", "shared/new.txt"):
                 with self.subTest(edition=edition, link=link):
                     self.assertEqual(self.decrypt(edition, "C.CRY", link),
-                                     self.texts(edition, "plain_not_opened"))
+                                     self.texts(edition, "plain_file_not_opened"))
                     self.assertEqual(self.read("victim/.profile"), b"the user's own settings")
                     self.assertEqual(sorted(os.listdir(self.path("victim"))), [".profile"])
                     self.assertTrue(os.path.islink(self.path(link)))
         # The user's own link there is followed.
         os.symlink(self.path("victim/mine"), self.path("shared/mine.txt"))
         self.assertEqual(self.decrypt("en", "C.CRY", "shared/mine.txt"),
-                         self.texts("en", "wait", "decrypted", "ok"))
+                         self.texts("en", "please_wait", "file_decrypted", "crc_ok"))
         self.assertEqual(self.read("victim/mine"), plain)
 
 

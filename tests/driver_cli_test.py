@@ -6,7 +6,7 @@ import re
 import tempfile
 import unittest
 
-from orvan_testlib import ON_WINDOWS, golden, run_edition, run_in
+from orvan_testlib import ON_WINDOWS, golden, printed, run_edition, run_in
 
 CHANGELOG = pathlib.Path(__file__).resolve().parent.parent / "packaging" / "debian" / "changelog"
 
@@ -74,15 +74,15 @@ class LongPaths(unittest.TestCase):
             with open(os.path.join(folder, "letter.txt"), "wb") as stream:
                 stream.write(b"Dear Anna,\n" * 50)
             runs = (
-                (["-m", "-p", parameters, "-k", made_key], b"The key file was created!\n", made_key, key),
-                (["-e", "-p", parameters, "-f", "letter.txt", "-c", made_crypted], b"File encrypted!\n",
+                (["-m", "-p", parameters, "-k", made_key], "key_file_created", made_key, key),
+                (["-e", "-p", parameters, "-f", "letter.txt", "-c", made_crypted], "file_encrypted",
                  made_crypted, crypted),
-                (["-d", "-p", parameters, "-c", crypted, "-f", plain], b"CRC ok!\n", None, None),
+                (["-d", "-p", parameters, "-c", crypted, "-f", plain], "crc_ok", None, None),
             )
             for arguments, last_line, made, moved_to in runs:
                 status, out, err = run_in(folder, "en", arguments)
                 self.assertEqual((status, err), (12, b""), out)
-                self.assertTrue(out.endswith(last_line), out[-200:])
+                self.assertTrue(out.endswith(printed("en", last_line)), out[-200:])
                 if made:
                     os.rename(made, moved_to)
             with open(plain, "rb") as stream:
@@ -113,32 +113,21 @@ class ExitStatus(unittest.TestCase):
     def test_runs_that_end_in_the_driver(self):
         long_name = "k" * 4096
         cases = (
-            # name, arguments, parameter file or None, status, output by edition
-            ("no -p", ["-e", "-k", "k", "-c", "c", "-f", "f"], None, 14,
-             {"en": b"Error: The parameter file could not be openend!\n",
-              "de": b"Fehler: Die Parameterdatei konnte nicht geoeffnet werden!\n"}),
-            ("missing parameter file", ["-x", "-e", "-p", "nothing.par"], None, 14,
-             {"en": b"Error: The parameter file could not be openend!\n",
-              "de": b"Fehler: Die Parameterdatei konnte nicht geoeffnet werden!\n"}),
-            ("no mode", ["-p", "run.par"], b"-k key\n", 11,
-             {"en": b"The mode is missing (-e|-d|-m) !\n",
-              "de": b"Der Arbeitsmodus (-e|-d|-m) fehlt\n"}),
-            ("value too long", ["-e", "-k", long_name, "-p", "run.par"], b"", 11,
-             {"en": b"Error: The value of -k is too long (at most 4095 characters)!\n",
-              "de": b"Fehler: Der Wert von -k ist zu lang (hoechstens 4095 Zeichen)!\n"}),
+            # name, arguments, parameter file or None, status, the message printed
+            ("no -p", ["-e", "-k", "k", "-c", "c", "-f", "f"], None, 14, "parameter_file_not_opened"),
+            ("missing parameter file", ["-x", "-e", "-p", "nothing.par"], None, 14, "parameter_file_not_opened"),
+            ("no mode", ["-p", "run.par"], b"-k key\n", 11, "mode_missing"),
+            ("value too long", ["-e", "-k", long_name, "-p", "run.par"], b"", 11, ("value_too_long", "-k", 4095)),
             ("entry past its line", ["-m", "-p", "run.par"], b"-a " + b"a" * 257 + b"\n-k key\n", 11,
-             {"en": b"Error: The value of -a is too long (at most 255 characters)!\n",
-              "de": b"Fehler: Der Wert von -a ist zu lang (hoechstens 255 Zeichen)!\n"}),
-            ("parameter file name too long", ["-e", "-p", "p" * 4096], None, 11,
-             {"en": b"Error: The value of -p is too long (at most 4095 characters)!\n",
-              "de": b"Fehler: Der Wert von -p ist zu lang (hoechstens 4095 Zeichen)!\n"}),
+             ("value_too_long", "-a", 255)),
+            ("parameter file name too long", ["-e", "-p", "p" * 4096], None, 11, ("value_too_long", "-p", 4095)),
         )
         for language in EDITIONS:
-            for name, arguments, parameter_file, status, outputs in cases:
+            for name, arguments, parameter_file, status, message in cases:
                 with self.subTest(language=language, case=name):
                     files = {} if parameter_file is None else {"run.par": parameter_file}
                     got_status, out = run_edition(language, arguments, files)
-                    self.assertEqual(out, outputs[language])
+                    self.assertEqual(out, printed(language, message))
                     self.assertEqual(got_status, status)
 
     def test_runs_that_reach_the_echo(self):
@@ -161,44 +150,29 @@ class ZeroBytesInParameterFileLines(unittest.TestCase):
     """A zero byte ends a value, but not a line: the first and third bytes of
     a line are not examined, and a zero selector selects nothing."""
 
-    ECHO = {
-        "en": "Crypted file: {c}\nPlain file: \nKey file: {k}\nParameter file: run.par\n",
-        "de": "Verschluesselte Datei: {c}\nKlardatei: \nSchluesseldatei: {k}\nParameterdatei: run.par\n",
-    }
-    ENCRYPT_ECHO = {
-        "en": "Crypted file: {c}\nPlain file: \nKey file: {k}\nParameter file: run.par\n",
-        "de": "Verschl\u00fcsselte Datei: {c}\nKlardatei: \nSchluesseldatei: {k}\nParameterdatei: run.par\n",
-    }
-    CRYPTED_NOT_OPENED = {
-        "en": "Error: The encrypted file could not be opened!\n",
-        "de": "Fehler: Die verschluesselte Datei konnte nicht geoeffnet werden!\n",
-    }
-    PLAIN_NOT_OPENED = {
-        "en": "Error: The plain file could not be opened!\n",
-        "de": "Fehler: Die Klardatei konnte nicht geoeffnet werden!\n",
-    }
-    MODE_MISSING = {
-        "en": "The mode is missing (-e|-d|-m) !\n",
-        "de": "Der Arbeitsmodus (-e|-d|-m) fehlt\n",
-    }
+    @staticmethod
+    def echo(language, mode, crypted, key):
+        crypted_label = "echo_crypted_file_encrypt" if mode == "-e" else "echo_crypted_file_decrypt"
+        return printed(language, (crypted_label, crypted), ("echo_plain_file", ""), ("echo_key_file", key),
+                       ("echo_parameter_file", "run.par"))
 
     def test_lines_with_zero_bytes(self):
         cases = (
             # name, arguments, parameter file, status, output by edition
             ("zero first byte", ["-c", "none", "-p", "run.par"], b"\0d\n", 12,
-             lambda e: self.ECHO[e].format(c="none", k="") + self.CRYPTED_NOT_OPENED[e]),
+             lambda e: self.echo(e, "-d", "none", "") + printed(e, "crypted_file_not_opened")),
             ("zero third byte", ["-d", "-c", "none", "-p", "run.par"], b"-k\0x\n", 12,
-             lambda e: self.ECHO[e].format(c="none", k="x") + self.CRYPTED_NOT_OPENED[e]),
+             lambda e: self.echo(e, "-d", "none", "x") + printed(e, "crypted_file_not_opened")),
             ("zero selector", ["-c", "none", "-p", "run.par"], b"-\0d\n", 11,
-             lambda e: self.MODE_MISSING[e]),
+             lambda e: printed(e, "mode_missing")),
             ("zero inside the value", ["-e", "-c", "none", "-p", "run.par"], b"-k ab\0cd\n-k other\n", 12,
-             lambda e: self.ENCRYPT_ECHO[e].format(c="none", k="ab") + self.PLAIN_NOT_OPENED[e]),
+             lambda e: self.echo(e, "-e", "none", "ab") + printed(e, "plain_file_not_opened")),
         )
         for language in EDITIONS:
             for name, arguments, parameter_file, status, output in cases:
                 with self.subTest(language=language, case=name):
                     got_status, out = run_edition(language, arguments, {"run.par": parameter_file})
-                    self.assertEqual(out.decode("utf-8"), output(language))
+                    self.assertEqual(out, output(language))
                     self.assertEqual(got_status, status)
 
 

@@ -12,8 +12,7 @@ import threading
 import time
 import unittest
 
-from fault_support import TEXTS, ScratchTest
-from orvan_testlib import ON_WINDOWS, windows_lacks
+from orvan_testlib import ON_WINDOWS, ScratchTest, text, windows_lacks
 
 PLAIN_SIZE = 1000
 PLAIN_NAME = "plain.txt"
@@ -174,7 +173,7 @@ class Inputs(ScratchTest):
                 self.assert_unchanged()
         run = self.run_program("en", "-m", "-a", "secret", "-k", "made", parameters=self.path("folder"))
         self.assertEqual(run.status, 14, run.lines)
-        self.assertEqual(run.lines, [run_text(run, "parameter_file_not_opened")])
+        self.assertEqual(run.lines, [text(run.edition, "parameter_file_not_opened")])
         self.assertEqual(self.entries(), self.inputs)
 
     def test_same_file_named_twice(self):
@@ -269,12 +268,8 @@ class Inputs(ScratchTest):
                 self.assert_unchanged()
         run = self.run_program("en", "-m", "-a", "secret", "-k", "made", parameters="missing/params")
         self.assertEqual(run.status, 14, run.lines)
-        self.assertEqual(run.lines, [run_text(run, "parameter_file_not_opened")])
+        self.assertEqual(run.lines, [text(run.edition, "parameter_file_not_opened")])
         self.assertEqual(self.entries(), self.inputs)
-
-
-def run_text(run, key):
-    return TEXTS[run.edition][key]
 
 
 class FifoPeer:

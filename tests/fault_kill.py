@@ -24,8 +24,7 @@ import signal
 import time
 import unittest
 
-from fault_support import PARAMETER_FILE, ScratchTest
-from orvan_testlib import ON_WINDOWS, console_text, windows_lacks
+from orvan_testlib import ON_WINDOWS, PARAMETER_FILE, ScratchTest, console_text, printed, windows_lacks
 
 # How Windows ends a run by Ctrl-C (STATUS_CONTROL_C_EXIT).
 CONTROL_C_EXIT = 0xC000013A
@@ -176,7 +175,7 @@ class InterruptedRuns(ScratchTest):
         process.send_signal(signal.SIGCONT)
         output, _ = process.communicate(timeout=60)
         self.assertEqual(process.returncode, 12)
-        self.assertTrue(console_text(output).endswith(b"CRC ok!\n"), output)
+        self.assertTrue(console_text(output).endswith(printed("en", "crc_ok")), output)
         self.assertEqual(self.read("out"), plain)
 
     def stop_while_writing(self, process, complete_size):

@@ -9,7 +9,7 @@ import shutil
 import time
 import unittest
 
-from fault_support import ScratchTest
+from orvan_testlib import ScratchTest
 
 SIZE = 4 * 1024 ** 3 + 512 * 1024 ** 2
 MARKS = (0, 2 ** 31 - 1, 2 ** 31, 2 ** 32 - 1, 2 ** 32, 2 ** 32 + 1, SIZE - 1)

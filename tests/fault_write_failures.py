@@ -7,8 +7,7 @@ requested name, no temporary file, and an existing output as it was."""
 import os
 import unittest
 
-from fault_support import ScratchTest, ignore_file_size_signal_and_limit
-from orvan_testlib import windows_lacks
+from orvan_testlib import ScratchTest, limit_file_size, windows_lacks
 
 LIMIT = 64 * 1024
 LARGE = 200 * 1024
@@ -56,7 +55,7 @@ class WriteFailures(ScratchTest):
                         if existing:
                             self.write("out", PREVIOUS)
                         run = self.run_program(edition, *arguments,
-                                               preexec_fn=ignore_file_size_signal_and_limit(LIMIT))
+                                               preexec_fn=limit_file_size(LIMIT))
                         self.check_failed_run(run, mode, error)
                         if existing:
                             self.assertEqual(self.read("out"), PREVIOUS)
@@ -73,7 +72,7 @@ class WriteFailures(ScratchTest):
         ]:
             with self.subTest(mode=mode):
                 run = self.run_program("en", *arguments,
-                                       preexec_fn=ignore_file_size_signal_and_limit(LIMIT))
+                                       preexec_fn=limit_file_size(LIMIT))
                 self.assert_outcome(run, mode, {success})
                 self.assertTrue(os.path.isfile(self.path("out")))
                 os.remove(self.path("out"))

@@ -3,57 +3,30 @@ its warnings, and every way the key file can fail to come about."""
 
 import os
 import pwd
-import resource
 import shutil
 import select
-import signal
 import subprocess
 import tempfile
 import time
 import unittest
 
-from orvan_testlib import ON_WINDOWS, command, console_text, edition, windows_lacks
+from orvan_testlib import ON_WINDOWS, command, console_text, edition, limit_file_size, text, windows_lacks
 
+# The texts of -m, by the names these tests give them.
 TEXTS = {
-    "en": {
-        "missing": "Error: The authentication is missing",
-        "warning": [
-            "Attention: The length of the key file was not set or ",
-            "           was less then 2 kbytes.",
-            "           The length was set to 2 kbytes.",
-        ],
-        "not_opened": "Error: The key file could not be opened!",
-        "wait": "Please wait . . .",
-        "created": "The key file was created!",
-        "not_written": "Error: The key file could not be written!",
-    },
-    "de": {
-        "missing": "Fehler: Die Authentisierung fehlt",
-        "warning": [
-            "Achtung: Die Laenge fuer die Schluesseldatei wurde nicht angegeben",
-            "         oder war kleiner als die Mindestlaenge von 2 kBytes.",
-            "         Die Laenge wurde daher auf 2 kBytes festgelegt.",
-        ],
-        "not_opened": "Fehler: Die Schluesseldatei konnte nicht geoeffnet werden!",
-        "wait": "Bitte warten . . .",
-        "created": "Die Schluesseldatei wurde angelegt!",
-        "not_written": "Fehler: Die Schluesseldatei konnte nicht geschrieben werden!",
-    },
+    language: {
+        "missing": text(language, "authentication_missing"),
+        "warning": [text(language, "length_warning_%d" % line) for line in (1, 2, 3)],
+        "not_opened": text(language, "key_file_not_opened"),
+        "wait": text(language, "please_wait"),
+        "created": text(language, "key_file_created"),
+        "not_written": text(language, "key_file_not_written"),
+    }
+    for language in ("en", "de")
 }
 
 # The five echo lines of -m come before anything the mode prints.
 ECHO_LINES = 5
-
-
-def limit_file_size(size):
-    """A preexec_fn: files of the child may not grow past `size` bytes, and
-    reaching the limit fails the write instead of killing the child."""
-
-    def apply():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (size, resource.RLIM_INFINITY))
-
-    return apply
 
 
 class MakeKeyFile(unittest.TestCase):
@@ -90,12 +63,12 @@ class MakeKeyFile(unittest.TestCase):
             return key_file.read()
 
     def test_lengths_and_warnings(self):
-        for language, text in TEXTS.items():
-            created = [text["wait"], text["created"]]
+        for language, texts in TEXTS.items():
+            created = [texts["wait"], texts["created"]]
             for requested, written, printed in [
-                (None, 2000, text["warning"] + created),
-                (0, 2000, text["warning"] + created),
-                (1999, 2000, text["warning"] + created),
+                (None, 2000, texts["warning"] + created),
+                (0, 2000, texts["warning"] + created),
+                (1999, 2000, texts["warning"] + created),
                 (2000, 2000, created),
                 (2001, 2001, created),
                 (70000, 70000, created),
@@ -125,12 +98,12 @@ class MakeKeyFile(unittest.TestCase):
         self.assertEqual(len(set(long_key)), 256)
 
     def test_parameter_files_of_other_editors_give_the_same_key_file(self):
-        text = "-a Schl\u00fcssel \u20ac \U0001F511\r\n-l 3000\r\n"
+        parameters = "-a Schl\u00fcssel \u20ac \U0001F511\r\n-l 3000\r\n"
         saved = {
-            "utf-8": text.encode("utf-8"),
-            "utf-8 with mark": b"\xef\xbb\xbf" + text.encode("utf-8"),
-            "utf-16 little endian": b"\xff\xfe" + text.encode("utf-16-le"),
-            "utf-16 big endian": b"\xfe\xff" + text.encode("utf-16-be"),
+            "utf-8": parameters.encode("utf-8"),
+            "utf-8 with mark": b"\xef\xbb\xbf" + parameters.encode("utf-8"),
+            "utf-16 little endian": b"\xff\xfe" + parameters.encode("utf-16-le"),
+            "utf-16 big endian": b"\xfe\xff" + parameters.encode("utf-16-be"),
         }
         for name, content in saved.items():
             with self.subTest(saved_as=name):
@@ -139,38 +112,39 @@ class MakeKeyFile(unittest.TestCase):
                 # The echo shows one asterisk per UTF-8 byte: 19 of them.
                 run = subprocess.run(command(edition("en"), "-m", "-p", "params", "-k", name), cwd=self.path,
                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=120, check=False)
-                self.assertIn(b"Authentication: " + b"*" * 19 + b"\n", console_text(run.stdout))
-                self.assertIn(b"The key file was created!\n", console_text(run.stdout))
+                lines = console_text(run.stdout).decode("latin-1").split("\n")
+                self.assertIn(text("en", "echo_authentication", "*" * 19), lines)
+                self.assertIn(text("en", "key_file_created"), lines)
         made = {name: self.read(name) for name in saved}
         self.assertEqual(len(made["utf-8"]), 3000)
         for name, key in made.items():
             self.assertEqual(key, made["utf-8"], name)
 
     def test_an_empty_authentication_touches_no_file(self):
-        for language, text in TEXTS.items():
+        for language, texts in TEXTS.items():
             with self.subTest(language=language):
                 with open(self.file("key"), "wb") as old:
                     old.write(b"old key file")
-                self.assertEqual(self.make(language, None, "key", 10), [text["missing"]])
-                self.assertEqual(self.make(language, "", "key"), [text["missing"]])
+                self.assertEqual(self.make(language, None, "key", 10), [texts["missing"]])
+                self.assertEqual(self.make(language, "", "key"), [texts["missing"]])
                 self.assertEqual(self.read("key"), b"old key file")
-                self.assertEqual(self.make(language, None, "new", 5000), [text["missing"]])
+                self.assertEqual(self.make(language, None, "new", 5000), [texts["missing"]])
                 self.assertEqual(self.names(), ["key", "params"])
 
     def test_warnings_come_before_the_creation_error(self):
         os.mkdir(self.file("folder"))
-        for language, text in TEXTS.items():
+        for language, texts in TEXTS.items():
             with self.subTest(language=language):
                 self.assertEqual(self.make(language, "secret", "missing/key", 10),
-                                 text["warning"] + [text["not_opened"]])
-                self.assertEqual(self.make(language, "secret", "folder", 3000), [text["not_opened"]])
+                                 texts["warning"] + [texts["not_opened"]])
+                self.assertEqual(self.make(language, "secret", "folder", 3000), [texts["not_opened"]])
                 self.assertEqual(self.names(), ["folder", "params"])
                 self.assertEqual(os.listdir(self.file("folder")), [])
 
     @windows_lacks("file-size limit or /dev/full; the unit tests fail writes through the file layer instead")
     def test_a_key_file_that_cannot_be_written_is_an_error_and_leaves_nothing(self):
-        for language, text in TEXTS.items():
-            failed = [text["wait"], text["not_written"]]
+        for language, texts in TEXTS.items():
+            failed = [texts["wait"], texts["not_written"]]
             with self.subTest(language=language, target="file-size limit"):
                 self.assertEqual(self.make(language, "secret", "new", 70000, limit_file_size(10000)), failed)
                 self.assertEqual(self.names(), ["params"])
@@ -184,14 +158,14 @@ class MakeKeyFile(unittest.TestCase):
                 self.assertEqual(self.make(language, "secret", "/dev/full", 2000), failed)
             with self.subTest(language=language, target="/dev/null"):
                 self.assertEqual(self.make(language, "secret", "/dev/null", 2000),
-                                 [text["wait"], text["created"]])
+                                 [texts["wait"], texts["created"]])
 
     def test_lines_reach_a_pipe_while_the_run_goes_on(self):
         # A key file of nearly 4 GiB, written to the null device, takes
         # seconds to make: the echo and "Please wait" must be in the pipe
         # long before.
         null_device = "NUL" if ON_WINDOWS else "/dev/null"
-        for language, text in TEXTS.items():
+        for language, texts in TEXTS.items():
             with self.subTest(language=language):
                 process = subprocess.Popen(
                     command(edition(language), "-m", "-p", "params", "-k", null_device, "-a", "secret",
@@ -209,7 +183,7 @@ class MakeKeyFile(unittest.TestCase):
                             received += chunk
                     self.assertIsNone(process.poll(), "the run ended before its lines were read")
                     lines = console_text(received).decode("latin-1").split("\n")
-                    self.assertEqual(lines[ECHO_LINES:], [text["wait"], ""])
+                    self.assertEqual(lines[ECHO_LINES:], [texts["wait"], ""])
                 finally:
                     process.kill()
                     process.wait()
@@ -242,7 +216,7 @@ class MakeKeyFile(unittest.TestCase):
         planted = os.path.join(shared, "office.key")
         self.assertEqual(os.stat(planted).st_uid, nobody.pw_uid)
         self.assertEqual(self.make("en", "secret", "shared/office.key", 2000),
-                         ["Please wait . . .", "The key file was created!"])
+                         [TEXTS["en"]["wait"], TEXTS["en"]["created"]])
         made = os.stat(planted)
         self.assertEqual(made.st_uid, os.geteuid())
         self.assertEqual(made.st_mode & 0o7777, 0o600 & ~current_umask())

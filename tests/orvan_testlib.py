@@ -1,20 +1,31 @@
-"""Helpers for the tests of the built programs.
+"""The harness of the tests of the built programs: the programs, the texts
+they print, runs of them in scratch folders and their captured output.
 
 The programs' paths come from the environment: ORVAN_EN and ORVAN_DE, set by
 CTest to the built orvan-en and orvan-de. In a Windows build CTest also sets
 ORVAN_TARGET_SYSTEM to Windows and ORVAN_RUNNER to the command that runs a
 Windows program here (under Wine); the tests still run on this system's
 Python, so their own failures fail the run.
+
+The texts come from the editions' catalogues in the sources, the files the
+programs are built from, so that a test names a text by its identifier and
+never holds a copy of it.
 """
 
+import functools
 import os
 import pathlib
+import re
+import shutil
+import signal
 import subprocess
 import tempfile
 import time
 import unittest
 
-GOLDEN = pathlib.Path(__file__).resolve().parent / "golden"
+TESTS = pathlib.Path(__file__).resolve().parent
+GOLDEN = TESTS / "golden"
+SOURCES = TESTS.parent / "src"
 
 ON_WINDOWS = os.environ.get("ORVAN_TARGET_SYSTEM") == "Windows"
 
@@ -64,6 +75,59 @@ def edition(language):
     if not path:
         raise RuntimeError(variable + " is not set; run the tests through ctest")
     return path
+
+
+# One entry of a catalogue: the identifiers of its case labels, then the
+# string literals its return statement joins.
+CATALOGUE_ENTRY = re.compile(r'((?:case\s+Message::\w+\s*:\s*)+)return\s+((?:"(?:[^"\\]|\\.)*"\s*)+);')
+C_ESCAPES = {"n": "\n", "t": "\t", "\\": "\\", '"': '"', "'": "'", "?": "?"}
+
+
+def unescape(literal):
+    """The text of a C string literal's inside (simple escapes only)."""
+    return re.sub(r"\\(.)", lambda escape: C_ESCAPES[escape.group(1)], literal)
+
+
+@functools.lru_cache(maxsize=None)
+def catalogue(language):
+    """The texts of edition `language` ("en" or "de") by message identifier,
+    read from its catalogue file (catalogue_<language>.cpp under src), with
+    their printf placeholders."""
+    found = sorted(SOURCES.rglob("catalogue_%s.cpp" % language))
+    if len(found) != 1:
+        raise RuntimeError("not one catalogue_%s.cpp under %s: %s" % (language, SOURCES, found))
+    source = found[0].read_text(encoding="utf-8")
+    texts = {}
+    for labels, literals in CATALOGUE_ENTRY.findall(source):
+        text = "".join(unescape(literal) for literal in re.findall(r'"((?:[^"\\]|\\.)*)"', literals))
+        for identifier in re.findall(r"Message::(\w+)", labels):
+            texts[identifier] = text
+    if not texts:
+        raise RuntimeError("no texts read from " + str(found[0]))
+    return texts
+
+
+def text(language, identifier, *values):
+    """The line edition `language` prints for message `identifier`, its
+    placeholders (%s, %d, %lu) filled with `values`."""
+    template = catalogue(language)[identifier]
+    return template.replace("%lu", "%d") % values if values else template
+
+
+def text_pattern(language, identifier):
+    """A regular expression that matches the whole line of `identifier` for
+    any values, each placeholder a group: numbers for %d and %lu, any text
+    for %s."""
+    pieces = re.split(r"(%lu|%d|%s|%%)", catalogue(language)[identifier])
+    groups = {"%lu": r"(\d+)", "%d": r"(-?\d+)", "%s": "(.*)", "%%": "%"}
+    return "".join(groups.get(piece, re.escape(piece)) for piece in pieces)
+
+
+def printed(language, *messages):
+    """The bytes edition `language` prints for `messages`, one line each: a
+    message is an identifier or a tuple of an identifier and its values."""
+    return "".join(text(language, *((message,) if isinstance(message, str) else message)) + "\n"
+                   for message in messages).encode()
 
 
 def golden(name):
@@ -161,3 +225,140 @@ def run_on_terminal(language, arguments, folder, typed=(), stderr_on_terminal=Tr
         os.close(master)
         os.close(slave)
     return status, console_text(pipes["out"]), pipes.get("err"), bytes(shown), modes
+
+
+def limit_file_size(limit):
+    """For preexec_fn: the child's files may not grow past `limit` bytes, and
+    a write past it fails with EFBIG instead of killing the child."""
+
+    def prepare():
+        import resource
+
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+    return prepare
+
+
+PROGRAMS = {language: os.path.abspath(os.environ.get("ORVAN_" + language.upper(), ""))
+            for language in ("en", "de")}
+
+PARAMETER_FILE = "params"
+
+# The texts that tell a working mode succeeded.
+SUCCESS = ("file_encrypted", "file_decrypted", "crc_ok", "key_file_created")
+
+# The last line of every outcome a working mode can end with.
+OUTCOMES = {
+    "-e": {"plain_file_not_opened", "crypted_file_not_opened", "key_file_not_opened",
+           "key_file_short_encrypt", "file_encrypted", "plain_file_not_read",
+           "crypted_file_not_written", "key_file_not_read", "same_file", "random_numbers_not_drawn"},
+    "-d": {"crypted_file_not_opened", "key_file_not_opened", "key_file_short_decrypt",
+           "plain_file_not_opened", "crc_ok", "crc_wrong", "plain_file_not_written",
+           "crypted_file_not_read", "key_file_not_read", "same_file", "plain_file_kept",
+           "wrong_key_or_damaged"},
+    "-m": {"key_file_not_opened", "key_file_created", "key_file_not_written"},
+}
+
+
+class Run:
+    """One finished run of a program: its status and its output lines."""
+
+    def __init__(self, edition, status, output):
+        self.edition = edition
+        self.status = status
+        self.lines = console_text(output).decode("utf-8", "replace").split("\n")
+        if self.lines and self.lines[-1] == "":
+            self.lines.pop()
+
+    def says(self, key, *values):
+        return text(self.edition, key, *values) in self.lines
+
+    def outcome(self):
+        """The identifier of the last line's text, or None when it is no
+        text a working mode ends with."""
+        last = self.lines[-1] if self.lines else ""
+        for key in sorted(set().union(*OUTCOMES.values())):
+            if re.fullmatch(text_pattern(self.edition, key), last):
+                return key
+        return None
+
+    def succeeded(self):
+        return any(self.says(key) for key in SUCCESS)
+
+
+class ScratchTest(unittest.TestCase):
+    """A test in a fresh folder, with an empty parameter file beside it."""
+
+    def setUp(self):
+        for edition, program in PROGRAMS.items():
+            if not os.path.isfile(program):
+                self.fail(f"ORVAN_{edition.upper()} does not name the built program: {program!r}")
+        self.folder = tempfile.mkdtemp(prefix="orvan-fault-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.parameters = self.write(PARAMETER_FILE, b"")
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as stream:
+            stream.write(data)
+        return self.path(name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as stream:
+            return stream.read()
+
+    def entries(self):
+        """The names in the scratch folder, but for the parameter file."""
+        return set(os.listdir(self.folder)) - {PARAMETER_FILE}
+
+    def left_after_the_end(self, before):
+        """The names in the scratch folder that were not there `before`, once
+        the program that just ended has let go of its files. Under Wine the
+        Wine server closes a killed program's files a moment after the
+        process is gone, and only then is a file removed at its close."""
+        deadline = time.monotonic() + (5 if ON_WINDOWS else 0)
+        while True:
+            left = self.entries() - before
+            if not left or time.monotonic() >= deadline:
+                return left
+            time.sleep(0.01)
+
+    def start(self, edition, *arguments, parameters=None, preexec_fn=None):
+        """Starts a program in the scratch folder, with the empty parameter
+        file unless another is named, and returns the process."""
+        return subprocess.Popen(command(PROGRAMS[edition], *arguments, "-p", parameters or self.parameters),
+                                cwd=self.folder, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, preexec_fn=preexec_fn)
+
+    def run_program(self, edition, *arguments, parameters=None, preexec_fn=None, timeout=120):
+        process = self.start(edition, *arguments, parameters=parameters, preexec_fn=preexec_fn)
+        try:
+            output, _ = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            self.fail(f"no outcome within {timeout} s: {arguments}")
+        return Run(edition, process.returncode, output)
+
+    def make_key(self, name="key", length=4000, authentication="fault tests"):
+        run = self.run_program("en", "-m", "-a", authentication, "-l", str(length), "-k", name)
+        self.assertTrue(run.says("key_file_created"), run.lines)
+        return self.path(name)
+
+    def encrypt(self, plain, crypted, key="key"):
+        run = self.run_program("en", "-e", "-f", plain, "-c", crypted, "-k", key)
+        self.assertTrue(run.says("file_encrypted"), run.lines)
+        return self.path(crypted)
+
+    def assert_outcome(self, run, mode, allowed=None):
+        """The run ended with status 12 and one of the outcomes of `mode`
+        (or of `allowed`), and no success was claimed beside an error."""
+        self.assertEqual(run.status, 12, run.lines)
+        outcome = run.outcome()
+        self.assertIn(outcome, allowed if allowed is not None else OUTCOMES[mode], run.lines)
+        if outcome not in SUCCESS and outcome not in ("crc_wrong", "plain_file_kept"):
+            self.assertFalse(run.succeeded(), run.lines)
+        return outcome

@@ -11,7 +11,7 @@ import subprocess
 import tempfile
 import unittest
 
-from orvan_testlib import edition, windows_lacks
+from orvan_testlib import edition, printed, text, windows_lacks
 
 README = pathlib.Path(__file__).resolve().parent.parent / "README.md"
 
@@ -115,8 +115,8 @@ class Scripting(unittest.TestCase):
                 status, out = self.shell(script, shell=shell)
                 self.assertEqual(status, 1, out)
                 lines = out.decode("latin-1").splitlines()
-                self.assertIn("The key file was created!", lines)
-                self.assertIn("File encrypted!", lines)
+                self.assertIn(text("en", "key_file_created"), lines)
+                self.assertIn(text("en", "file_encrypted"), lines)
                 self.assertIn("tested", lines)
                 self.assertNotIn("wrong", lines)
                 self.assertNotIn("not reached", lines)
@@ -156,7 +156,7 @@ class Scripting(unittest.TestCase):
         letters = self.read("letter.txt") * 50
         status, out = self.shell('"$ORVAN_EN" -e -p office.par -f /dev/stdin -c letters.tar.crypt',
                                  stdin=letters)
-        self.assertTrue(out.endswith(b"\nFile encrypted!\n"), out)
+        self.assertTrue(out.endswith(b"\n" + printed("en", "file_encrypted")), out)
         status, out = self.shell('"$ORVAN_EN" -d -p office.par -c letters.tar.crypt '
                                  "-f /dev/fd/3 3>&1 >/dev/null | cat")
         self.assertEqual(status, 0)
@@ -165,7 +165,7 @@ class Scripting(unittest.TestCase):
         status, out = self.shell('"$ORVAN_EN" -d -p office.par -c letters.tar.crypt '
                                  "-f /dev/fd/3 3>&1 >decrypt.log | cat")
         self.assertEqual(out, letters)
-        self.assertTrue(self.read("decrypt.log").endswith(b"\nCRC ok!\n"))
+        self.assertTrue(self.read("decrypt.log").endswith(b"\n" + printed("en", "crc_ok")))
 
     def test_the_loop_over_files(self):
         # With a key file of 1 MB, two of the six files share their offsets
@@ -192,13 +192,13 @@ class Scripting(unittest.TestCase):
             "printf -- '-a %s\\n' 'Schlüssel' | iconv -t CP850 >dos.par\n"
             '"$ORVAN_EN" -m -p dos.par -k office.key -l 100000\n')
         self.assertEqual(status, 12)
-        self.assertIn(b"\nAuthentication: *********\n", out)
+        self.assertIn(b"\n" + printed("en", ("echo_authentication", "*" * 9)), out)
         subprocess.run([edition("en"), "-m", "-p", "office.par", "-a", b"Schl\x81ssel",
                         "-k", "byte.key", "-l", "100000"], cwd=self.dir, capture_output=True,
                        check=False)
         self.assertEqual(self.read("office.key"), self.read("byte.key"))
         status, out = self.shell('"$ORVAN_EN" -m -p office.par -a "Schlüssel" -k utf8.key')
-        self.assertIn(b"\nAuthentication: **********\n", out)
+        self.assertIn(b"\n" + printed("en", ("echo_authentication", "*" * 10)), out)
         self.assertNotEqual(self.read("utf8.key")[:2000], self.read("office.key")[:2000])
 
 

@@ -15,10 +15,9 @@ import unittest
 import signal
 import termios
 
-from orvan_testlib import edition, run_on_terminal, scratch_folder, windows_lacks
+from orvan_testlib import edition, printed, run_on_terminal, scratch_folder, text, windows_lacks
 
 AUTHENTICATION = "Zq7 open sesame"
-ECHO_LABEL = {"en": "Authentication: ", "de": "Authentisierung: "}
 # Long enough to be seen running: the kill comes long before its end.
 LONGEST_LENGTH = "4294967295"
 
@@ -140,15 +139,9 @@ class RunningKeyFileGeneration(unittest.TestCase):
                                          check=False)
                     self.assertEqual(run.returncode, 12)
                     lines = run.stdout.decode("latin-1").split("\n")
-                    self.assertIn(ECHO_LABEL[language] + "*" * len(AUTHENTICATION), lines)
+                    self.assertIn(text(language, "echo_authentication", "*" * len(AUTHENTICATION)), lines)
                     self.assertNotIn(AUTHENTICATION.encode(), run.stdout)
                     self.assertEqual(os.path.getsize(key), 2000)
-
-
-PROMPTS = {"en": (b"Authentication: ", b"Authentication again: "),
-           "de": (b"Authentisierung: ", b"Authentisierung noch einmal: ")}
-DIFFER = {"en": b"Error: The two entries of the authentication differ!\n",
-          "de": b"Fehler: Die beiden Eingaben der Authentisierung sind verschieden!\n"}
 
 
 @windows_lacks("pseudo-terminals")
@@ -173,9 +166,10 @@ class AuthenticationAskedOnTheTerminal(unittest.TestCase):
                     language, ["-m", "-p", "params", "-k", "asked.key"], self.dir,
                     typed=[secret + b"\n", secret + b"\n"])
                 self.assertEqual(status, 12, out)
-                self.assertEqual(shown.replace(b"\r\n", b"\n"),
-                                 PROMPTS[language][0] + b"\n" + PROMPTS[language][1] + b"\n")
-                self.assertIn(ECHO_LABEL[language].encode() + b"*" * len(secret) + b"\n", out)
+                # Each prompt, then the line end the terminal shows for the Enter typed.
+                prompts = [text(language, "prompt_authentication"), text(language, "prompt_authentication_again")]
+                self.assertEqual(shown.replace(b"\r\n", b"\n"), b"".join(p.encode() + b"\n" for p in prompts))
+                self.assertIn(printed(language, ("echo_authentication", "*" * len(secret))), out)
                 self.assertNotIn(secret, out)
                 self.assertEqual(self.read("asked.key"), self.read("given.key"))
                 self.assertTrue(modes & termios.ECHO, "echo is back on")
@@ -186,7 +180,7 @@ class AuthenticationAskedOnTheTerminal(unittest.TestCase):
                 status, out, _, shown, modes = run_on_terminal(
                     language, ["-m", "-p", "params", "-k", "asked.key"], self.dir,
                     typed=[b"open sesame\n", b"open sesam\n"])
-                self.assertEqual((status, out), (12, DIFFER[language]))
+                self.assertEqual((status, out), (12, printed(language, "authentication_differs")))
                 self.assertNotIn(b"sesam", shown)
                 self.assertFalse(os.path.exists(os.path.join(self.dir, "asked.key")))
                 self.assertTrue(modes & termios.ECHO)
@@ -195,7 +189,7 @@ class AuthenticationAskedOnTheTerminal(unittest.TestCase):
         status, out, _, _, _ = run_on_terminal("en", ["-m", "-p", "params", "-k", "asked.key"], self.dir,
                                                typed=[b"\n"])
         self.assertEqual(status, 12)
-        self.assertTrue(out.endswith(b"Error: The authentication is missing\n"), out)
+        self.assertTrue(out.endswith(printed("en", "authentication_missing")), out)
         self.assertFalse(os.path.exists(os.path.join(self.dir, "asked.key")))
 
     def test_ctrl_c_at_the_prompt_ends_the_run_with_echo_back_on(self):
@@ -211,7 +205,7 @@ class AuthenticationAskedOnTheTerminal(unittest.TestCase):
         run = subprocess.run([edition("en"), "-m", "-p", "params", "-k", "asked.key"], cwd=self.dir,
                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60, check=False)
         self.assertEqual(run.returncode, 12)
-        self.assertTrue(run.stdout.endswith(b"Error: The authentication is missing\n"), run.stdout)
+        self.assertTrue(run.stdout.endswith(printed("en", "authentication_missing")), run.stdout)
         self.assertEqual(run.stderr, b"")
 
 

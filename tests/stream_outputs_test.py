@@ -16,8 +16,7 @@ import threading
 import tty
 import unittest
 
-from fault_support import PROGRAMS, Run, ScratchTest
-from orvan_testlib import windows_lacks
+from orvan_testlib import PROGRAMS, Run, ScratchTest, printed, windows_lacks
 
 
 class Drain:
@@ -128,14 +127,16 @@ class StreamOutputs(ScratchTest):
         self.assertTrue(check.says("crc_ok"), check.lines)
         self.assertEqual(self.read("back"), self.plain)
 
-    def echo(self, plain):
-        return (b"Crypted file: crypted\nPlain file: " + plain.encode() + b"\nKey file: key\nParameter file: "
-                + self.parameters.encode() + b"\n")
+    def echo(self, crypted_label, crypted, plain):
+        """The echo of a run with the key file "key" and the scratch test's
+        parameter file."""
+        return printed("en", (crypted_label, crypted), ("echo_plain_file", plain), ("echo_key_file", "key"),
+                       ("echo_parameter_file", self.parameters))
 
     def test_decryption_to_standard_output_keeps_a_log(self):
         # The messages and the plain bytes reach the log in their order, and
         # >> keeps what it held before.
-        tail = b"File decrypted!\nCRC ok!\n"
+        tail = printed("en", "file_decrypted", "crc_ok")
         for mode, earlier in (("ab", b"earlier lines\n"), ("wb", b"")):
             with self.subTest(mode=mode):
                 self.write("journal.log", b"earlier lines\n")
@@ -143,7 +144,8 @@ class StreamOutputs(ScratchTest):
                     run = self.run_with(["-d", "-c", "crypted", "-k", "key", "-f", "/dev/stdout"], stdout=log)
                 self.assertEqual(run.status, 12)
                 self.assertEqual(self.read("journal.log"),
-                                 earlier + self.echo("/dev/stdout") + b"Please wait . . .\n" + self.plain + tail)
+                                 earlier + self.echo("echo_crypted_file_decrypt", "crypted", "/dev/stdout")
+                                 + printed("en", "please_wait") + self.plain + tail)
                 os.remove(self.path("journal.log"))
                 self.assert_left_alone()
 
@@ -197,9 +199,8 @@ class StreamOutputs(ScratchTest):
             run = self.run_with(["-e", "-f", "plain", "-k", "key", "-c", "/dev/stdout"], stdout=stream)
         self.assertEqual(run.status, 12)
         written = self.read("out")
-        head = (b"Crypted file: /dev/stdout\nPlain file: plain\nKey file: key\nParameter file: "
-                + self.parameters.encode() + b"\nPlease wait . . .\n")
-        tail = b"File encrypted!\n"
+        head = self.echo("echo_crypted_file_encrypt", "/dev/stdout", "plain") + printed("en", "please_wait")
+        tail = printed("en", "file_encrypted")
         self.assertTrue(written.startswith(head), written[:200])
         self.assertTrue(written.endswith(tail), written[-50:])
         self.crypted_part_decrypts(written[len(head):-len(tail)])

@@ -14,8 +14,7 @@ import subprocess
 import tempfile
 import unittest
 
-from fault_support import TEXTS
-from orvan_testlib import command, console_text, edition
+from orvan_testlib import command, console_text, edition, text
 
 USER = "nobody"
 
@@ -94,11 +93,11 @@ class ReadOnlyTargets(unittest.TestCase):
 
     def test_a_read_only_target_is_refused_and_kept(self):
         status, lines = self.run_program("-m", "-a", "read-only tests", "-l", "2000", "-k", "key")
-        self.assertEqual((status, lines[-1]), (12, TEXTS["en"]["key_file_created"]))
+        self.assertEqual((status, lines[-1]), (12, text("en", "key_file_created")))
         self.user.own(self.path("key"))
         self.make("plain", b"plain bytes")
         status, lines = self.run_program("-e", "-f", "plain", "-c", "crypted", "-k", "key")
-        self.assertEqual((status, lines[-1]), (12, TEXTS["en"]["file_encrypted"]))
+        self.assertEqual((status, lines[-1]), (12, text("en", "file_encrypted")))
         self.user.own(self.path("crypted"))
         cases = [
             (["-m", "-a", "another", "-l", "2000", "-k", "target"], "key_file_not_opened"),
@@ -111,7 +110,7 @@ class ReadOnlyTargets(unittest.TestCase):
                 os.chmod(self.path("target"), 0o444)
                 entries = sorted(os.listdir(self.folder))
                 status, lines = self.run_program(*arguments)
-                self.assertEqual((status, lines[-1]), (12, TEXTS["en"][refusal]), lines)
+                self.assertEqual((status, lines[-1]), (12, text("en", refusal)), lines)
                 with open(self.path("target"), "rb") as target:
                     self.assertEqual(target.read(), b"kept as it was")
                 self.assertEqual(os.stat(self.path("target")).st_mode & 0o777, 0o444)

@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
-from orvan_testlib import command, console_text, edition
+from orvan_testlib import command, console_text, edition, text
 
 README = pathlib.Path(__file__).resolve().parent.parent / "packaging" / "windows" / "README.txt"
 
@@ -53,7 +53,7 @@ class BatchRecipe(unittest.TestCase):
             with self.subTest(name=name):
                 back = self.run_in_folder(edition("en"), "-d", "-p", "office.par", "-c", name + ".cry",
                                           "-f", name + ".back")
-                self.assertEqual(console_text(back.stdout).splitlines()[-1], b"CRC ok!")
+                self.assertEqual(console_text(back.stdout).splitlines()[-1], text("en", "crc_ok").encode())
                 self.assertEqual(pathlib.Path(self.folder, name + ".back").read_bytes(), content)
 
     def test_a_failure_stops_the_loop(self):
@@ -61,7 +61,7 @@ class BatchRecipe(unittest.TestCase):
         # as its last line.
         done = self.run_in_folder("cmd", "/c", "encrypt_all.cmd")
         self.assertEqual(done.returncode, 1, done.stdout)
-        self.assertIn(b"Error: The key file could not be opened!", done.stdout)
+        self.assertIn(text("en", "key_file_not_opened").encode(), done.stdout)
         self.assertEqual(sorted(name for name in os.listdir(self.folder) if name.endswith(".cry")), [])
 
 
