@@ -6,7 +6,7 @@ import re
 import tempfile
 import unittest
 
-from orvan_testlib import ON_WINDOWS, golden, printed, run_edition, run_in
+from orvan_testlib import ON_WINDOWS, catalogue, golden, printed, run_edition, run_in
 
 CHANGELOG = pathlib.Path(__file__).resolve().parent.parent / "packaging" / "debian" / "changelog"
 
@@ -22,6 +22,17 @@ class UsageScreen(unittest.TestCase):
                 status, out = run_edition(language, [])
                 self.assertEqual(out, golden("usage_" + language + ".txt"))
                 self.assertEqual(status, 11)
+
+    def test_the_catalogue_the_tests_read_gives_the_usage_screen(self):
+        # The tests take every text from the catalogue files; read with their
+        # line feeds and backslashes, the usage texts are the golden screen.
+        usage = ("usage_title", "usage_credit", "usage_start", "usage_files", "usage_length", "usage_encrypt",
+                 "usage_decrypt", "usage_make", "usage_note_missing", "usage_note_overrule", "usage_note_case",
+                 "usage_note_order")
+        for language in EDITIONS:
+            with self.subTest(language=language):
+                self.assertEqual(printed(language, *usage), golden("usage_" + language + ".txt"))
+        self.assertEqual(sorted(catalogue("de")), sorted(catalogue("en")))
 
 
 class HelpAndVersion(unittest.TestCase):
