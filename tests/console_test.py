@@ -9,10 +9,9 @@ import pty
 import re
 import select
 import subprocess
-import tempfile
 import unittest
 
-from orvan_testlib import ON_WINDOWS, command, edition, text
+from orvan_testlib import ON_WINDOWS, ScratchFolderTest, command, edition, text
 
 # A run that echoes non-ASCII text (the German edition's label and the name)
 # and then fails at once: the plain file is missing.
@@ -33,17 +32,14 @@ def shown_text(received):
     return shown.decode("utf-8", "replace")
 
 
-class Console(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="orvan-console-")
-        self.addCleanup(self.folder.cleanup)
-        with open(os.path.join(self.folder.name, "run.par"), "wb"):
-            pass
+class Console(ScratchFolderTest):
+    SCRATCH_PREFIX = "orvan-console-"
+    SCRATCH_FILES = {"run.par": b""}
 
     def test_a_console_shows_the_letters(self):
         controller, terminal = pty.openpty()
         try:
-            process = subprocess.Popen(command(edition("de"), *ARGUMENTS), cwd=self.folder.name,
+            process = subprocess.Popen(command(edition("de"), *ARGUMENTS), cwd=self.folder,
                                        stdin=terminal, stdout=terminal, stderr=terminal)
         finally:
             os.close(terminal)
@@ -66,13 +62,13 @@ class Console(unittest.TestCase):
     def test_redirected_output_keeps_its_bytes(self):
         expected = b"".join(line.encode() + LINE_END for line in EXPECTED)
         with self.subTest(output="pipe"):
-            done = subprocess.run(command(edition("de"), *ARGUMENTS), cwd=self.folder.name,
+            done = subprocess.run(command(edition("de"), *ARGUMENTS), cwd=self.folder,
                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=60, check=False)
             self.assertEqual((done.returncode, done.stdout, done.stderr), (12, expected, b""))
         with self.subTest(output="file"):
-            path = os.path.join(self.folder.name, "output")
+            path = self.path("output")
             with open(path, "wb") as output:
-                done = subprocess.run(command(edition("de"), *ARGUMENTS), cwd=self.folder.name,
+                done = subprocess.run(command(edition("de"), *ARGUMENTS), cwd=self.folder,
                                       stdin=subprocess.DEVNULL, stdout=output, timeout=60, check=False)
             with open(path, "rb") as output:
                 self.assertEqual((done.returncode, output.read()), (12, expected))

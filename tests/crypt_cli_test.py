@@ -9,13 +9,12 @@ import pwd
 import re
 import shutil
 import subprocess
-import tempfile
 import threading
 import time
 import unittest
 
-from orvan_testlib import (ON_WINDOWS, command, console_text, edition, limit_file_size, run_on_terminal,
-                           scratch_folder, text, text_pattern, windows_lacks)
+from orvan_testlib import (ON_WINDOWS, ScratchFolderTest, command, console_text, edition, limit_file_size,
+                           run_on_terminal, text, text_pattern, windows_lacks)
 
 PROGRAMS = {}
 # The test builds, whose encryption takes its offsets from ORVAN_GIVEN_OFFSETS.
@@ -24,35 +23,21 @@ GIVEN_OFFSETS_PROGRAMS = {}
 ECHO_LINES = 4  # crypted, plain, key and parameter file
 
 
-class CryptCli(unittest.TestCase):
+class CryptCli(ScratchFolderTest):
+    SCRATCH_PREFIX = "orvan-cli-"
+    SCRATCH_FILES = {"P.PAR": b""}
+
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="orvan-cli-")
-        self.dir = self.folder.name
-        self.write("P.PAR", b"")
+        super().setUp()
         self.key = os.urandom(5000)
         self.write("KEY", self.key)
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        os.makedirs(os.path.dirname(self.path(name)), exist_ok=True)
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
 
     def run_mode(self, edition, args, cwd=None, preexec=None, prefix=(), programs=PROGRAMS, env=None):
         """Runs one edition in the folder (or `cwd` inside it), after the
         command words of `prefix`; returns the lines after the parameter echo."""
         result = subprocess.run(
-            [*prefix, *command(programs[edition], *args, "-p", os.path.join(self.dir, "P.PAR"))],
-            cwd=self.path(cwd) if cwd else self.dir,
+            [*prefix, *command(programs[edition], *args, "-p", os.path.join(self.folder, "P.PAR"))],
+            cwd=self.path(cwd) if cwd else self.folder,
             stdout=subprocess.PIPE,
             preexec_fn=preexec,
             env=env,
@@ -116,7 +101,7 @@ class CryptCli(unittest.TestCase):
         self.assertEqual(self.decrypt("de", "C.CRY", "OUT.TXT"),
                          self.texts("de", "please_wait", "file_decrypted", "crc_ok"))
         self.assertEqual(self.read("OUT.TXT"), b"new plain")
-        self.assertEqual(sorted(os.listdir(self.dir)), ["C.CRY", "KEY", "OUT.TXT", "P.PAR", "P.TXT"])
+        self.assertEqual(sorted(os.listdir(self.folder)), ["C.CRY", "KEY", "OUT.TXT", "P.PAR", "P.TXT"])
 
     def test_one_byte_file_gives_31_bytes_that_decryption_leaves_alone(self):
         self.write("A.TXT", b"A")
@@ -175,7 +160,7 @@ class CryptCli(unittest.TestCase):
         crypted = self.read("C.CRY")
         self.write("OTHER", os.urandom(5000))
         self.write("OUT", b"precious")
-        before = sorted(os.listdir(self.dir))
+        before = sorted(os.listdir(self.folder))
         for edition in ("en", "de"):
             for plain in ("OUT", None):
                 with self.subTest(edition=edition, plain=plain):
@@ -183,7 +168,7 @@ class CryptCli(unittest.TestCase):
                                      self.texts(edition, "wrong_key_or_damaged"))
                     self.assertEqual(self.read("C.CRY"), crypted)
                     self.assertEqual(self.read("OUT"), b"precious")
-                    self.assertEqual(sorted(os.listdir(self.dir)), before)
+                    self.assertEqual(sorted(os.listdir(self.folder)), before)
 
     def test_damaged_crypted_file_keeps_an_existing_plain_file(self):
         plain = os.urandom(100_000)
@@ -202,7 +187,7 @@ class CryptCli(unittest.TestCase):
                 self.assertEqual(self.decrypt(edition, "C.CRY", "NEW." + edition),
                                  self.texts(edition, "please_wait", "file_decrypted", "crc_wrong"))
                 self.assertEqual(self.read("NEW." + edition)[-500] ^ 0x40, plain[-500])
-        self.assertEqual(sorted(os.listdir(self.dir)), ["C.CRY", "KEY", "NEW.de", "NEW.en", "P.PAR", "P.TXT"])
+        self.assertEqual(sorted(os.listdir(self.folder)), ["C.CRY", "KEY", "NEW.de", "NEW.en", "P.PAR", "P.TXT"])
 
     def test_required_key_length_is_named(self):
         self.write("P.TXT", os.urandom(3000))
@@ -255,7 +240,7 @@ class CryptCli(unittest.TestCase):
                         self.assertEqual(self.encrypt(edition, "P.TXT", crypted, programs=GIVEN_OFFSETS_PROGRAMS,
                                                       env=env),
                                          self.texts(edition, "random_numbers_not_drawn"))
-                        self.assertEqual(sorted(os.listdir(self.dir)), ["KEY", "OLD.CRY", "P.PAR", "P.TXT"])
+                        self.assertEqual(sorted(os.listdir(self.folder)), ["KEY", "OLD.CRY", "P.PAR", "P.TXT"])
                         self.assertEqual(self.read("OLD.CRY"), b"old")
 
     def test_same_file_is_refused(self):
@@ -286,11 +271,11 @@ class CryptCli(unittest.TestCase):
         self.encrypt("en", "BIG.BIN", "BIG.CRY")
         crypted = self.read("BIG.CRY")
         os.remove(self.path("BIG.BIN"))
-        before = sorted(os.listdir(self.dir))
+        before = sorted(os.listdir(self.folder))
         for edition in ("en", "de"):
             self.assertEqual(self.decrypt(edition, "BIG.CRY", preexec=limit_file_size(limit)),
                              self.texts(edition, "please_wait", "plain_file_not_written"))
-            self.assertEqual(sorted(os.listdir(self.dir)), before)
+            self.assertEqual(sorted(os.listdir(self.folder)), before)
             self.assertEqual(self.read("BIG.CRY"), crypted)
 
     def run_with_pipes(self, edition, args, stdin=b"", cwd=None):
@@ -312,8 +297,8 @@ class CryptCli(unittest.TestCase):
             # The shell moves the pipe to descriptor 3.
             process = subprocess.Popen(
                 ["sh", "-c", 'exec "$@" 3>&%d %d>&-' % (write_end, write_end), "sh",
-                 PROGRAMS[edition]] + args + ["-p", os.path.join(self.dir, "P.PAR")],
-                cwd=self.path(cwd) if cwd else self.dir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                 PROGRAMS[edition]] + args + ["-p", os.path.join(self.folder, "P.PAR")],
+                cwd=self.path(cwd) if cwd else self.folder, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                 pass_fds=(write_end,))
         finally:
             os.close(write_end)
@@ -402,7 +387,7 @@ class CryptCli(unittest.TestCase):
         self.write("GROWING", start)
         process = subprocess.Popen(
             command(PROGRAMS["en"], "-e", "-f", "GROWING", "-c", "C.CRY", "-k", "KEY", "-p",
-                    os.path.join(self.dir, "P.PAR")), cwd=self.dir, stdout=subprocess.PIPE)
+                    os.path.join(self.folder, "P.PAR")), cwd=self.folder, stdout=subprocess.PIPE)
         with open(self.path("GROWING"), "ab") as growing:
             appended = 0
             while process.poll() is None and appended < len(start):
@@ -433,7 +418,7 @@ class CryptCli(unittest.TestCase):
         if os.geteuid() == 0 and not ON_WINDOWS:
             nobody = pwd.getpwnam("nobody")
             os.chown(self.path("out"), nobody.pw_uid, nobody.pw_gid)
-            os.chmod(self.dir, 0o755)
+            os.chmod(self.folder, 0o755)
             prefix = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
         for edition in ("en", "de"):
             self.assertEqual(self.decrypt(edition, "../C.CRY", "B.TXT", key="../KEY", cwd="out",
@@ -455,7 +440,7 @@ class CryptCli(unittest.TestCase):
         shared = self.path("shared")
         os.mkdir(shared)
         os.chmod(shared, 0o1777)
-        os.chmod(self.dir, 0o755)
+        os.chmod(self.folder, 0o755)
         profile = self.path("victim/.profile")
         as_nobody = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups"]
         subprocess.run(as_nobody + ["ln", "-s", profile, "out.txt"], cwd=shared, check=True)
@@ -476,17 +461,20 @@ class CryptCli(unittest.TestCase):
 
 
 @windows_lacks("pseudo-terminals")
-class ProgressOnATerminal(unittest.TestCase):
+class ProgressOnATerminal(ScratchFolderTest):
     """A body that runs for more than a second shows a progress line on
     standard error when that is a terminal, and clears it; standard output
     stays what it is without one, and standard error stays empty when it is
     no terminal."""
 
     SIZE = 128 << 20  # some 2.5 seconds of the keystream in an optimised build
+    SCRATCH_PREFIX = "orvan-progress-"
+    SCRATCH_FILES = {"P.PAR": b"-k KEY\n"}
 
     def setUp(self):
-        self.dir = scratch_folder(self, "orvan-progress-", {"P.PAR": b"-k KEY\n", "KEY": os.urandom(5000)})
-        with open(os.path.join(self.dir, "BIG"), "wb") as stream:
+        super().setUp()
+        self.write("KEY", os.urandom(5000))
+        with open(self.path("BIG"), "wb") as stream:
             block = os.urandom(1 << 20)
             for _ in range(self.SIZE >> 20):
                 stream.write(block)
@@ -496,7 +484,7 @@ class ProgressOnATerminal(unittest.TestCase):
         match `whole` after the share and the bytes done (a pattern; None:
         the length is not known, and the line shows bytes and speed alone).
         With `compare`, runs again without a terminal."""
-        status, out, _, shown, _ = run_on_terminal(language, arguments + ["-p", "P.PAR"], self.dir, timeout=300)
+        status, out, _, shown, _ = run_on_terminal(language, arguments + ["-p", "P.PAR"], self.folder, timeout=300)
         self.assertEqual(status, 12, out)
         lines = shown.split(b"\r")[1:]
         self.assertGreaterEqual(len(lines), 3, shown)
@@ -514,7 +502,7 @@ class ProgressOnATerminal(unittest.TestCase):
             return
         # The same lines as without a terminal, and then nothing on standard
         # error.
-        again = subprocess.run(command(edition(language), *arguments, "-p", "P.PAR"), cwd=self.dir,
+        again = subprocess.run(command(edition(language), *arguments, "-p", "P.PAR"), cwd=self.folder,
                                stdin=subprocess.DEVNULL, capture_output=True, timeout=300, check=False)
         self.assertEqual((again.returncode, again.stderr), (12, b""))
         self.assertEqual(out, again.stdout)
@@ -522,19 +510,19 @@ class ProgressOnATerminal(unittest.TestCase):
     def test_every_mode_shows_its_progress(self):
         self.check_progress("en", ["-e", "-f", "BIG", "-c", "BIG.CRY"], rb"of 128\.0 MiB")
         self.check_progress("de", ["-d", "-c", "BIG.CRY", "-f", "BACK"], rb"von 128,0 MiB")
-        with open(os.path.join(self.dir, "BACK"), "rb") as back, open(os.path.join(self.dir, "BIG"), "rb") as big:
+        with open(os.path.join(self.folder, "BACK"), "rb") as back, open(os.path.join(self.folder, "BIG"), "rb") as big:
             self.assertEqual(back.read(), big.read())
         self.check_progress("en", ["-m", "-a", "long", "-l", str(self.SIZE), "-k", "BIG.KEY"], rb"of 128\.0 MiB",
                             compare=False)
 
     def test_a_crypted_file_from_a_fifo_shows_bytes_and_speed(self):
-        os.mkfifo(os.path.join(self.dir, "FIFO"))
+        os.mkfifo(os.path.join(self.folder, "FIFO"))
         self.assertEqual(subprocess.run(command(edition("en"), "-e", "-f", "BIG", "-c", "BIG.CRY", "-p", "P.PAR"),
-                                        cwd=self.dir, capture_output=True, check=False).returncode, 12)
+                                        cwd=self.folder, capture_output=True, check=False).returncode, 12)
 
         def feed():
-            with open(os.path.join(self.dir, "FIFO"), "wb") as fifo, \
-                    open(os.path.join(self.dir, "BIG.CRY"), "rb") as crypted:
+            with open(os.path.join(self.folder, "FIFO"), "wb") as fifo, \
+                    open(os.path.join(self.folder, "BIG.CRY"), "rb") as crypted:
                 shutil.copyfileobj(crypted, fifo)
 
         writer = threading.Thread(target=feed)

@@ -6,11 +6,11 @@ import pwd
 import shutil
 import select
 import subprocess
-import tempfile
 import time
 import unittest
 
-from orvan_testlib import ON_WINDOWS, command, console_text, edition, limit_file_size, text, windows_lacks
+from orvan_testlib import (ON_WINDOWS, ScratchFolderTest, command, console_text, edition, limit_file_size, text,
+                           windows_lacks)
 
 # The texts of -m, by the names these tests give them.
 TEXTS = {
@@ -29,19 +29,9 @@ TEXTS = {
 ECHO_LINES = 5
 
 
-class MakeKeyFile(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="orvan-m-")
-        self.addCleanup(self.folder.cleanup)
-        self.path = self.folder.name
-        with open(self.file("params"), "wb"):
-            pass
-
-    def file(self, name):
-        return os.path.join(self.path, name)
-
-    def names(self):
-        return sorted(os.listdir(self.path))
+class MakeKeyFile(ScratchFolderTest):
+    SCRATCH_PREFIX = "orvan-m-"
+    SCRATCH_FILES = {"params": b""}
 
     def make(self, language, authentication, key, length=None, preexec_fn=None):
         """Runs `-m` in the scratch folder; returns the lines after the echo."""
@@ -50,17 +40,13 @@ class MakeKeyFile(unittest.TestCase):
             args += ["-a", authentication]
         if length is not None:
             args += ["-l", str(length)]
-        run = subprocess.run(args, cwd=self.path, stdin=subprocess.DEVNULL, capture_output=True,
+        run = subprocess.run(args, cwd=self.folder, stdin=subprocess.DEVNULL, capture_output=True,
                              preexec_fn=preexec_fn, timeout=120, check=False)
         self.assertEqual(run.returncode, 12, run.stdout)
         self.assertEqual(run.stderr, b"")
         lines = console_text(run.stdout).decode("latin-1").split("\n")
         self.assertEqual(lines[-1], "", "the output ends with a line feed")
         return lines[ECHO_LINES:-1]
-
-    def read(self, name):
-        with open(self.file(name), "rb") as key_file:
-            return key_file.read()
 
     def test_lengths_and_warnings(self):
         for language, texts in TEXTS.items():
@@ -75,7 +61,7 @@ class MakeKeyFile(unittest.TestCase):
             ]:
                 with self.subTest(language=language, length=requested):
                     self.assertEqual(self.make(language, "secret", "key", requested), printed)
-                    self.assertEqual(os.path.getsize(self.file("key")), written)
+                    self.assertEqual(os.path.getsize(self.path("key")), written)
                     self.assertEqual(self.names(), ["key", "params"])
 
     def test_equal_inputs_give_equal_files_and_lengths_share_their_prefix(self):
@@ -107,10 +93,10 @@ class MakeKeyFile(unittest.TestCase):
         }
         for name, content in saved.items():
             with self.subTest(saved_as=name):
-                with open(self.file("params"), "wb") as parameters:
+                with open(self.path("params"), "wb") as parameters:
                     parameters.write(content)
                 # The echo shows one asterisk per UTF-8 byte: 19 of them.
-                run = subprocess.run(command(edition("en"), "-m", "-p", "params", "-k", name), cwd=self.path,
+                run = subprocess.run(command(edition("en"), "-m", "-p", "params", "-k", name), cwd=self.folder,
                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=120, check=False)
                 lines = console_text(run.stdout).decode("latin-1").split("\n")
                 self.assertIn(text("en", "echo_authentication", "*" * 19), lines)
@@ -123,7 +109,7 @@ class MakeKeyFile(unittest.TestCase):
     def test_an_empty_authentication_touches_no_file(self):
         for language, texts in TEXTS.items():
             with self.subTest(language=language):
-                with open(self.file("key"), "wb") as old:
+                with open(self.path("key"), "wb") as old:
                     old.write(b"old key file")
                 self.assertEqual(self.make(language, None, "key", 10), [texts["missing"]])
                 self.assertEqual(self.make(language, "", "key"), [texts["missing"]])
@@ -132,14 +118,14 @@ class MakeKeyFile(unittest.TestCase):
                 self.assertEqual(self.names(), ["key", "params"])
 
     def test_warnings_come_before_the_creation_error(self):
-        os.mkdir(self.file("folder"))
+        os.mkdir(self.path("folder"))
         for language, texts in TEXTS.items():
             with self.subTest(language=language):
                 self.assertEqual(self.make(language, "secret", "missing/key", 10),
                                  texts["warning"] + [texts["not_opened"]])
                 self.assertEqual(self.make(language, "secret", "folder", 3000), [texts["not_opened"]])
                 self.assertEqual(self.names(), ["folder", "params"])
-                self.assertEqual(os.listdir(self.file("folder")), [])
+                self.assertEqual(os.listdir(self.path("folder")), [])
 
     @windows_lacks("file-size limit or /dev/full; the unit tests fail writes through the file layer instead")
     def test_a_key_file_that_cannot_be_written_is_an_error_and_leaves_nothing(self):
@@ -148,12 +134,12 @@ class MakeKeyFile(unittest.TestCase):
             with self.subTest(language=language, target="file-size limit"):
                 self.assertEqual(self.make(language, "secret", "new", 70000, limit_file_size(10000)), failed)
                 self.assertEqual(self.names(), ["params"])
-                with open(self.file("key"), "wb") as old:
+                with open(self.path("key"), "wb") as old:
                     old.write(b"old key file")
                 self.assertEqual(self.make(language, "secret", "key", 70000, limit_file_size(10000)), failed)
                 self.assertEqual(self.read("key"), b"old key file")
                 self.assertEqual(self.names(), ["key", "params"])
-                os.remove(self.file("key"))
+                os.remove(self.path("key"))
             with self.subTest(language=language, target="/dev/full"):
                 self.assertEqual(self.make(language, "secret", "/dev/full", 2000), failed)
             with self.subTest(language=language, target="/dev/null"):
@@ -170,7 +156,7 @@ class MakeKeyFile(unittest.TestCase):
                 process = subprocess.Popen(
                     command(edition(language), "-m", "-p", "params", "-k", null_device, "-a", "secret",
                             "-l", "4294967295"),
-                    cwd=self.path, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+                    cwd=self.folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
                 try:
                     received = b""
                     deadline = time.monotonic() + 20
@@ -191,12 +177,12 @@ class MakeKeyFile(unittest.TestCase):
 
     @windows_lacks("symbolic links for every user")
     def test_a_linked_key_file_is_replaced_and_the_link_stays(self):
-        with open(self.file("real"), "wb") as old:
+        with open(self.path("real"), "wb") as old:
             old.write(b"x" * 5000)
-        os.symlink("real", self.file("link"))
+        os.symlink("real", self.path("link"))
         self.make("en", "secret", "link", 2000)
         self.make("en", "secret", "plain", 2000)
-        self.assertTrue(os.path.islink(self.file("link")))
+        self.assertTrue(os.path.islink(self.path("link")))
         self.assertEqual(self.read("real"), self.read("plain"))
         self.assertEqual(self.names(), ["link", "params", "plain", "real"])
 
@@ -206,10 +192,10 @@ class MakeKeyFile(unittest.TestCase):
         # Another user puts a file open to all at the path of the key file
         # to be made, in a folder both may write, and hopes to read the key.
         nobody = pwd.getpwnam("nobody")
-        shared = self.file("shared")
+        shared = self.path("shared")
         os.mkdir(shared)
         os.chmod(shared, 0o1777)
-        os.chmod(self.path, 0o755)
+        os.chmod(self.folder, 0o755)
         subprocess.run(["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
                         "--clear-groups", "sh", "-c", "umask 0 && : > office.key"],
                        cwd=shared, check=True)

@@ -16,7 +16,6 @@ import functools
 import os
 import pathlib
 import re
-import shutil
 import signal
 import subprocess
 import tempfile
@@ -287,21 +286,22 @@ class Run:
         return any(self.says(key) for key in SUCCESS)
 
 
-class ScratchTest(unittest.TestCase):
-    """A test in a fresh folder, with an empty parameter file beside it."""
+class ScratchFolderTest(unittest.TestCase):
+    """A test in a fresh scratch folder (its path in `folder`), removed after
+    it, that holds the files of SCRATCH_FILES (names to bytes) at the start."""
+
+    SCRATCH_PREFIX = "orvan-test-"
+    SCRATCH_FILES = {}
 
     def setUp(self):
-        for edition, program in PROGRAMS.items():
-            if not os.path.isfile(program):
-                self.fail(f"ORVAN_{edition.upper()} does not name the built program: {program!r}")
-        self.folder = tempfile.mkdtemp(prefix="orvan-fault-")
-        self.addCleanup(shutil.rmtree, self.folder, True)
-        self.parameters = self.write(PARAMETER_FILE, b"")
+        self.folder = scratch_folder(self, self.SCRATCH_PREFIX, self.SCRATCH_FILES)
 
     def path(self, name):
         return os.path.join(self.folder, name)
 
     def write(self, name, data):
+        """Writes the file `name`, and the folders it needs; returns its path."""
+        os.makedirs(os.path.dirname(self.path(name)), exist_ok=True)
         with open(self.path(name), "wb") as stream:
             stream.write(data)
         return self.path(name)
@@ -309,6 +309,24 @@ class ScratchTest(unittest.TestCase):
     def read(self, name):
         with open(self.path(name), "rb") as stream:
             return stream.read()
+
+    def names(self):
+        """The names in the scratch folder, sorted."""
+        return sorted(os.listdir(self.folder))
+
+
+class ScratchTest(ScratchFolderTest):
+    """A test in a fresh folder, with an empty parameter file beside it."""
+
+    SCRATCH_PREFIX = "orvan-fault-"
+    SCRATCH_FILES = {PARAMETER_FILE: b""}
+
+    def setUp(self):
+        for edition, program in PROGRAMS.items():
+            if not os.path.isfile(program):
+                self.fail(f"ORVAN_{edition.upper()} does not name the built program: {program!r}")
+        super().setUp()
+        self.parameters = self.path(PARAMETER_FILE)
 
     def entries(self):
         """The names in the scratch folder, but for the parameter file."""

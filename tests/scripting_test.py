@@ -8,10 +8,9 @@ import pathlib
 import re
 import shutil
 import subprocess
-import tempfile
 import unittest
 
-from orvan_testlib import edition, printed, text, windows_lacks
+from orvan_testlib import ScratchFolderTest, edition, printed, text, windows_lacks
 
 README = pathlib.Path(__file__).resolve().parent.parent / "README.md"
 
@@ -38,40 +37,28 @@ def readme_loop():
 
 
 @windows_lacks("POSIX shell to run the README's function in")
-class Scripting(unittest.TestCase):
+class Scripting(ScratchFolderTest):
+    SCRATCH_PREFIX = "orvan-script-"
+    SCRATCH_FILES = {"office.par": b"-a the office secret\n-l 3000\n-k office.key\n", "empty.par": b"",
+                     "letter.txt": b"Dear Anna,\n" * 100}
+
     def setUp(self):
-        folder = tempfile.TemporaryDirectory(prefix="orvan-script-")
-        self.addCleanup(folder.cleanup)
-        self.dir = folder.name
-        self.write("office.par", b"-a the office secret\n-l 3000\n-k office.key\n")
-        self.write("empty.par", b"")
-        self.write("letter.txt", b"Dear Anna,\n" * 100)
+        super().setUp()
         self.function = readme_function()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as stream:
-            stream.write(data)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as stream:
-            return stream.read()
 
     def shell(self, script, *arguments, shell="sh", stdin=None):
         """Runs `script` after the README's function, with ORVAN_EN and
         ORVAN_DE set; returns (status, stdout bytes)."""
         environment = dict(os.environ, ORVAN_EN=edition("en"), ORVAN_DE=edition("de"))
         done = subprocess.run([shell, "-c", self.function + script, shell, *arguments],
-                              cwd=self.dir, env=environment, input=stdin,
+                              cwd=self.folder, env=environment, input=stdin,
                               capture_output=True, timeout=60, check=False)
         self.assertEqual(done.stderr, b"")
         return done.returncode, done.stdout
 
     def orvan_ok(self, language, *arguments, shell="sh"):
         status, out = self.shell('orvan_ok "$@"', edition(language), *arguments, shell=shell)
-        direct = subprocess.run([edition(language), *arguments], cwd=self.dir,
+        direct = subprocess.run([edition(language), *arguments], cwd=self.folder,
                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
                                 check=False)
         # The function shows the program's lines as they were.
@@ -131,16 +118,16 @@ class Scripting(unittest.TestCase):
                                          'sleep 0.5\nkill -TERM $!\n{ wait $! || echo "status $?"; } 2>/dev/null\n',
                                          shell=shell)
                 self.assertEqual(out, b"status 143\n")
-                self.assertEqual(sorted(os.listdir(self.dir)), ["empty.par", "letter.txt", "office.par"])
+                self.assertEqual(sorted(os.listdir(self.folder)), ["empty.par", "letter.txt", "office.par"])
 
     def test_a_crypted_file_checked_into_dev_null(self):
         self.assertEqual(self.orvan_ok("en", "-m", "-p", "office.par"), 0)
         self.assertEqual(self.orvan_ok("en", "-e", "-p", "office.par", "-f", "letter.txt",
                                        "-c", "letter.crypt"), 0)
-        before = sorted(os.listdir(self.dir))
+        before = sorted(os.listdir(self.folder))
         self.assertEqual(self.orvan_ok("en", "-d", "-p", "office.par", "-c", "letter.crypt",
                                        "-f", "/dev/null"), 0)
-        self.assertEqual(sorted(os.listdir(self.dir)), before)
+        self.assertEqual(sorted(os.listdir(self.folder)), before)
         # A changed body shows.
         crypted = bytearray(self.read("letter.crypt"))
         crypted[-1] ^= 1
@@ -194,7 +181,7 @@ class Scripting(unittest.TestCase):
         self.assertEqual(status, 12)
         self.assertIn(b"\n" + printed("en", ("echo_authentication", "*" * 9)), out)
         subprocess.run([edition("en"), "-m", "-p", "office.par", "-a", b"Schl\x81ssel",
-                        "-k", "byte.key", "-l", "100000"], cwd=self.dir, capture_output=True,
+                        "-k", "byte.key", "-l", "100000"], cwd=self.folder, capture_output=True,
                        check=False)
         self.assertEqual(self.read("office.key"), self.read("byte.key"))
         status, out = self.shell('"$ORVAN_EN" -m -p office.par -a "Schlüssel" -k utf8.key')

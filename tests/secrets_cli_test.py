@@ -8,14 +8,13 @@ import pwd
 import resource
 import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
 import signal
 import termios
 
-from orvan_testlib import edition, printed, run_on_terminal, scratch_folder, text, windows_lacks
+from orvan_testlib import ScratchFolderTest, edition, printed, run_on_terminal, text, windows_lacks
 
 AUTHENTICATION = "Zq7 open sesame"
 # Long enough to be seen running: the kill comes long before its end.
@@ -51,16 +50,16 @@ def core_file_limits(pid):
 
 
 @windows_lacks("/proc/<pid>/cmdline or core-file limits; its command line stays readable to the user")
-class RunningKeyFileGeneration(unittest.TestCase):
+class RunningKeyFileGeneration(ScratchFolderTest):
+    SCRATCH_PREFIX = "orvan-secrets-"
+    SCRATCH_FILES = {"params": b""}
+
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="orvan-secrets-")
-        self.addCleanup(self.folder.cleanup)
-        self.parameters = os.path.join(self.folder.name, "params")
-        with open(self.parameters, "wb"):
-            pass
+        super().setUp()
+        self.parameters = self.path("params")
 
     def start(self, arguments):
-        child = subprocess.Popen(arguments, cwd=self.folder.name, stdin=subprocess.DEVNULL,
+        child = subprocess.Popen(arguments, cwd=self.folder, stdin=subprocess.DEVNULL,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                  preexec_fn=core_limit_allowed())
 
@@ -130,11 +129,11 @@ class RunningKeyFileGeneration(unittest.TestCase):
                 child.wait()
 
     def test_the_echo_still_shows_one_asterisk_per_character(self):
-        key = os.path.join(self.folder.name, "key")
+        key = self.path("key")
         for language in ("en", "de"):
             for where, rest in layouts(self.parameters, key, "2000").items():
                 with self.subTest(language=language, where=where):
-                    run = subprocess.run([edition(language)] + rest, cwd=self.folder.name,
+                    run = subprocess.run([edition(language)] + rest, cwd=self.folder,
                                          stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
                                          check=False)
                     self.assertEqual(run.returncode, 12)
@@ -145,25 +144,21 @@ class RunningKeyFileGeneration(unittest.TestCase):
 
 
 @windows_lacks("pseudo-terminals")
-class AuthenticationAskedOnTheTerminal(unittest.TestCase):
+class AuthenticationAskedOnTheTerminal(ScratchFolderTest):
     """-m without an authentication asks for it on the terminal, twice, with
     echo off, and makes the key file only when both answers agree."""
 
-    def setUp(self):
-        self.dir = scratch_folder(self, "orvan-prompt-", {"params": b"-l 3000\n"})
-
-    def read(self, name):
-        with open(os.path.join(self.dir, name), "rb") as stream:
-            return stream.read()
+    SCRATCH_PREFIX = "orvan-prompt-"
+    SCRATCH_FILES = {"params": b"-l 3000\n"}
 
     def test_two_agreeing_answers_make_the_key_file_of_the_authentication(self):
         secret = "Schl\u00fcssel 7".encode()
-        subprocess.run([edition("en"), "-m", "-p", "params", "-k", "given.key", "-a", secret], cwd=self.dir,
+        subprocess.run([edition("en"), "-m", "-p", "params", "-k", "given.key", "-a", secret], cwd=self.folder,
                        stdin=subprocess.DEVNULL, capture_output=True, check=False)
         for language in ("en", "de"):
             with self.subTest(language=language):
                 status, out, _, shown, modes = run_on_terminal(
-                    language, ["-m", "-p", "params", "-k", "asked.key"], self.dir,
+                    language, ["-m", "-p", "params", "-k", "asked.key"], self.folder,
                     typed=[secret + b"\n", secret + b"\n"])
                 self.assertEqual(status, 12, out)
                 # Each prompt, then the line end the terminal shows for the Enter typed.
@@ -178,31 +173,31 @@ class AuthenticationAskedOnTheTerminal(unittest.TestCase):
         for language in ("en", "de"):
             with self.subTest(language=language):
                 status, out, _, shown, modes = run_on_terminal(
-                    language, ["-m", "-p", "params", "-k", "asked.key"], self.dir,
+                    language, ["-m", "-p", "params", "-k", "asked.key"], self.folder,
                     typed=[b"open sesame\n", b"open sesam\n"])
                 self.assertEqual((status, out), (12, printed(language, "authentication_differs")))
                 self.assertNotIn(b"sesam", shown)
-                self.assertFalse(os.path.exists(os.path.join(self.dir, "asked.key")))
+                self.assertFalse(os.path.exists(self.path("asked.key")))
                 self.assertTrue(modes & termios.ECHO)
 
     def test_an_empty_answer_is_no_authentication(self):
-        status, out, _, _, _ = run_on_terminal("en", ["-m", "-p", "params", "-k", "asked.key"], self.dir,
+        status, out, _, _, _ = run_on_terminal("en", ["-m", "-p", "params", "-k", "asked.key"], self.folder,
                                                typed=[b"\n"])
         self.assertEqual(status, 12)
         self.assertTrue(out.endswith(printed("en", "authentication_missing")), out)
-        self.assertFalse(os.path.exists(os.path.join(self.dir, "asked.key")))
+        self.assertFalse(os.path.exists(self.path("asked.key")))
 
     def test_ctrl_c_at_the_prompt_ends_the_run_with_echo_back_on(self):
-        status, out, _, _, modes = run_on_terminal("en", ["-m", "-p", "params", "-k", "asked.key"], self.dir,
+        status, out, _, _, modes = run_on_terminal("en", ["-m", "-p", "params", "-k", "asked.key"], self.folder,
                                                    typed=[b"half a sec\x03"])
         self.assertEqual(status, -signal.SIGINT)
         self.assertEqual(out, b"")
         self.assertTrue(modes & termios.ECHO, "echo is back on after Ctrl-C")
-        self.assertEqual(os.listdir(self.dir), ["params"])
+        self.assertEqual(os.listdir(self.folder), ["params"])
 
     def test_without_a_terminal_nothing_is_asked(self):
         # The tests run in a session without a controlling terminal.
-        run = subprocess.run([edition("en"), "-m", "-p", "params", "-k", "asked.key"], cwd=self.dir,
+        run = subprocess.run([edition("en"), "-m", "-p", "params", "-k", "asked.key"], cwd=self.folder,
                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60, check=False)
         self.assertEqual(run.returncode, 12)
         self.assertTrue(run.stdout.endswith(printed("en", "authentication_missing")), run.stdout)

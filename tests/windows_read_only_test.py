@@ -11,10 +11,9 @@ import os
 import pwd
 import shutil
 import subprocess
-import tempfile
 import unittest
 
-from orvan_testlib import command, console_text, edition, text
+from orvan_testlib import ScratchFolderTest, command, console_text, edition, text
 
 USER = "nobody"
 
@@ -64,7 +63,9 @@ class OrdinaryUser:
             shutil.rmtree(self.home, ignore_errors=True)
 
 
-class ReadOnlyTargets(unittest.TestCase):
+class ReadOnlyTargets(ScratchFolderTest):
+    SCRATCH_PREFIX = "orvan-read-only-"
+
     @classmethod
     def setUpClass(cls):
         cls.user = OrdinaryUser()
@@ -74,12 +75,8 @@ class ReadOnlyTargets(unittest.TestCase):
         cls.user.close()
 
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="orvan-read-only-")
-        self.addCleanup(shutil.rmtree, self.folder, True)
+        super().setUp()
         self.user.own(self.folder)
-
-    def path(self, name):
-        return os.path.join(self.folder, name)
 
     def run_program(self, *arguments):
         done = subprocess.run(self.user.command(edition("en"), *arguments, "-p", "NUL"), cwd=self.folder,
@@ -87,9 +84,7 @@ class ReadOnlyTargets(unittest.TestCase):
         return done.returncode, console_text(done.stdout).decode().splitlines()
 
     def make(self, name, content=b""):
-        with open(self.path(name), "wb") as stream:
-            stream.write(content)
-        self.user.own(self.path(name))
+        self.user.own(self.write(name, content))
 
     def test_a_read_only_target_is_refused_and_kept(self):
         status, lines = self.run_program("-m", "-a", "read-only tests", "-l", "2000", "-k", "key")

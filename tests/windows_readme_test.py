@@ -7,10 +7,9 @@ import os
 import pathlib
 import shutil
 import subprocess
-import tempfile
 import unittest
 
-from orvan_testlib import command, console_text, edition, text
+from orvan_testlib import ScratchFolderTest, command, console_text, edition, text
 
 README = pathlib.Path(__file__).resolve().parent.parent / "packaging" / "windows" / "README.txt"
 
@@ -26,19 +25,15 @@ def batch_file():
     return "".join(line[4:] + "\r\n" for line in lines[start:end + 1])
 
 
-class BatchRecipe(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="orvan-readme-")
-        self.addCleanup(shutil.rmtree, self.folder, True)
-        shutil.copy(edition("en"), os.path.join(self.folder, "orvan-en.exe"))
-        self.write("encrypt_all.cmd", batch_file().encode())
-        self.write("office.par", b"-k office.key\r\n-a the recipe's authentication\r\n-l 4000\r\n")
-        self.plains = {"a.txt": b"first letter\r\n", "b.txt": b"second letter\r\n"}
-        for name, content in self.plains.items():
-            self.write(name, content)
+class BatchRecipe(ScratchFolderTest):
+    SCRATCH_PREFIX = "orvan-readme-"
+    PLAINS = {"a.txt": b"first letter\r\n", "b.txt": b"second letter\r\n"}
+    SCRATCH_FILES = {"office.par": b"-k office.key\r\n-a the recipe's authentication\r\n-l 4000\r\n", **PLAINS}
 
-    def write(self, name, content):
-        pathlib.Path(self.folder, name).write_bytes(content)
+    def setUp(self):
+        super().setUp()
+        shutil.copy(edition("en"), self.path("orvan-en.exe"))
+        self.write("encrypt_all.cmd", batch_file().encode())
 
     def run_in_folder(self, program, *arguments):
         return subprocess.run(command(program, *arguments), cwd=self.folder, stdin=subprocess.DEVNULL,
@@ -49,12 +44,12 @@ class BatchRecipe(unittest.TestCase):
         self.assertEqual(made.returncode, 12)
         done = self.run_in_folder("cmd", "/c", "encrypt_all.cmd")
         self.assertEqual(done.returncode, 0, done.stdout)
-        for name, content in self.plains.items():
+        for name, content in self.PLAINS.items():
             with self.subTest(name=name):
                 back = self.run_in_folder(edition("en"), "-d", "-p", "office.par", "-c", name + ".cry",
                                           "-f", name + ".back")
                 self.assertEqual(console_text(back.stdout).splitlines()[-1], text("en", "crc_ok").encode())
-                self.assertEqual(pathlib.Path(self.folder, name + ".back").read_bytes(), content)
+                self.assertEqual(self.read(name + ".back"), content)
 
     def test_a_failure_stops_the_loop(self):
         # No key file: the first encryption fails with status 12 and an error
