@@ -19,14 +19,12 @@ import subprocess
 import tempfile
 import unittest
 
-from orvan_testlib import command, console_text, text
+from orvan_testlib import GIVEN_OFFSETS_PROGRAMS, PROGRAMS, built_programs, command, console_text, text
 
-EDITIONS = ("en", "de")
-NATIVE = {edition: os.environ.get("ORVAN_NATIVE_" + edition.upper(), "") for edition in EDITIONS}
-WINDOWS = {edition: os.environ.get("ORVAN_" + edition.upper(), "") for edition in EDITIONS}
-NATIVE_GIVEN = {edition: os.environ.get("ORVAN_NATIVE_GIVEN_OFFSETS_" + edition.upper(), "")
-                for edition in EDITIONS}
-WINDOWS_GIVEN = {edition: os.environ.get("ORVAN_GIVEN_OFFSETS_" + edition.upper(), "") for edition in EDITIONS}
+NATIVE = built_programs("ORVAN_NATIVE_")
+WINDOWS = PROGRAMS
+NATIVE_GIVEN = built_programs("ORVAN_NATIVE_GIVEN_OFFSETS_")
+WINDOWS_GIVEN = GIVEN_OFFSETS_PROGRAMS
 RUNNER = os.environ.get("ORVAN_RUNNER")
 
 KEY_LENGTH = 50_000

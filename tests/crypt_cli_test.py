@@ -13,12 +13,9 @@ import threading
 import time
 import unittest
 
-from orvan_testlib import (ON_WINDOWS, ScratchFolderTest, command, console_text, edition, limit_file_size,
-                           run_on_terminal, text, text_pattern, windows_lacks)
+from orvan_testlib import (GIVEN_OFFSETS_PROGRAMS, ON_WINDOWS, PROGRAMS, ScratchFolderTest, command, console_text,
+                           edition, limit_file_size, run_in, run_on_terminal, text, text_pattern, windows_lacks)
 
-PROGRAMS = {}
-# The test builds, whose encryption takes its offsets from ORVAN_GIVEN_OFFSETS.
-GIVEN_OFFSETS_PROGRAMS = {}
 
 ECHO_LINES = 4  # crypted, plain, key and parameter file
 
@@ -502,23 +499,20 @@ class ProgressOnATerminal(ScratchFolderTest):
             return
         # The same lines as without a terminal, and then nothing on standard
         # error.
-        again = subprocess.run(command(edition(language), *arguments, "-p", "P.PAR"), cwd=self.folder,
-                               stdin=subprocess.DEVNULL, capture_output=True, timeout=300, check=False)
-        self.assertEqual((again.returncode, again.stderr), (12, b""))
-        self.assertEqual(out, again.stdout)
+        again_status, again_out, again_err = run_in(self.folder, language, arguments + ["-p", "P.PAR"], timeout=300)
+        self.assertEqual((again_status, again_err), (12, b""))
+        self.assertEqual(out, again_out)
 
     def test_every_mode_shows_its_progress(self):
         self.check_progress("en", ["-e", "-f", "BIG", "-c", "BIG.CRY"], rb"of 128\.0 MiB")
         self.check_progress("de", ["-d", "-c", "BIG.CRY", "-f", "BACK"], rb"von 128,0 MiB")
-        with open(os.path.join(self.folder, "BACK"), "rb") as back, open(os.path.join(self.folder, "BIG"), "rb") as big:
-            self.assertEqual(back.read(), big.read())
+        self.assertEqual(self.read("BACK"), self.read("BIG"))
         self.check_progress("en", ["-m", "-a", "long", "-l", str(self.SIZE), "-k", "BIG.KEY"], rb"of 128\.0 MiB",
                             compare=False)
 
     def test_a_crypted_file_from_a_fifo_shows_bytes_and_speed(self):
-        os.mkfifo(os.path.join(self.folder, "FIFO"))
-        self.assertEqual(subprocess.run(command(edition("en"), "-e", "-f", "BIG", "-c", "BIG.CRY", "-p", "P.PAR"),
-                                        cwd=self.folder, capture_output=True, check=False).returncode, 12)
+        os.mkfifo(self.path("FIFO"))
+        self.assertEqual(run_in(self.folder, "en", ["-e", "-f", "BIG", "-c", "BIG.CRY", "-p", "P.PAR"])[0], 12)
 
         def feed():
             with open(os.path.join(self.folder, "FIFO"), "wb") as fifo, \
@@ -534,8 +528,4 @@ class ProgressOnATerminal(ScratchFolderTest):
 
 
 if __name__ == "__main__":
-    PROGRAMS["en"] = os.path.abspath(os.environ["ORVAN_EN"])
-    PROGRAMS["de"] = os.path.abspath(os.environ["ORVAN_DE"])
-    GIVEN_OFFSETS_PROGRAMS["en"] = os.path.abspath(os.environ["ORVAN_GIVEN_OFFSETS_EN"])
-    GIVEN_OFFSETS_PROGRAMS["de"] = os.path.abspath(os.environ["ORVAN_GIVEN_OFFSETS_DE"])
     unittest.main(verbosity=2)

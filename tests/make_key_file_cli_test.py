@@ -9,8 +9,8 @@ import subprocess
 import time
 import unittest
 
-from orvan_testlib import (ON_WINDOWS, ScratchFolderTest, command, console_text, edition, limit_file_size, text,
-                           windows_lacks)
+from orvan_testlib import (ON_WINDOWS, ScratchFolderTest, command, console_text, edition, limit_file_size, run_in,
+                           text, windows_lacks)
 
 # The texts of -m, by the names these tests give them.
 TEXTS = {
@@ -35,16 +35,15 @@ class MakeKeyFile(ScratchFolderTest):
 
     def make(self, language, authentication, key, length=None, preexec_fn=None):
         """Runs `-m` in the scratch folder; returns the lines after the echo."""
-        args = command(edition(language), "-m", "-p", "params", "-k", key)
+        arguments = ["-m", "-p", "params", "-k", key]
         if authentication is not None:
-            args += ["-a", authentication]
+            arguments += ["-a", authentication]
         if length is not None:
-            args += ["-l", str(length)]
-        run = subprocess.run(args, cwd=self.folder, stdin=subprocess.DEVNULL, capture_output=True,
-                             preexec_fn=preexec_fn, timeout=120, check=False)
-        self.assertEqual(run.returncode, 12, run.stdout)
-        self.assertEqual(run.stderr, b"")
-        lines = console_text(run.stdout).decode("latin-1").split("\n")
+            arguments += ["-l", str(length)]
+        status, out, err = run_in(self.folder, language, arguments, timeout=120, preexec_fn=preexec_fn)
+        self.assertEqual(status, 12, out)
+        self.assertEqual(err, b"")
+        lines = out.decode("latin-1").split("\n")
         self.assertEqual(lines[-1], "", "the output ends with a line feed")
         return lines[ECHO_LINES:-1]
 
@@ -96,9 +95,8 @@ class MakeKeyFile(ScratchFolderTest):
                 with open(self.path("params"), "wb") as parameters:
                     parameters.write(content)
                 # The echo shows one asterisk per UTF-8 byte: 19 of them.
-                run = subprocess.run(command(edition("en"), "-m", "-p", "params", "-k", name), cwd=self.folder,
-                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=120, check=False)
-                lines = console_text(run.stdout).decode("latin-1").split("\n")
+                _, out, _ = run_in(self.folder, "en", ["-m", "-p", "params", "-k", name], timeout=120)
+                lines = out.decode("latin-1").split("\n")
                 self.assertIn(text("en", "echo_authentication", "*" * 19), lines)
                 self.assertIn(text("en", "key_file_created"), lines)
         made = {name: self.read(name) for name in saved}

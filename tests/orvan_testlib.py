@@ -144,10 +144,10 @@ def scratch_folder(test, prefix, files):
     return folder.name
 
 
-def run_in(folder, language, arguments, timeout=60):
+def run_in(folder, language, arguments, timeout=60, preexec_fn=None):
     """Runs an edition in `folder` and returns (status, stdout bytes, stderr bytes)."""
     done = subprocess.run(command(edition(language), *arguments), cwd=folder, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=timeout, check=False)
+                          capture_output=True, timeout=timeout, preexec_fn=preexec_fn, check=False)
     return done.returncode, console_text(done.stdout), done.stderr
 
 
@@ -239,8 +239,16 @@ def limit_file_size(limit):
     return prepare
 
 
-PROGRAMS = {language: os.path.abspath(os.environ.get("ORVAN_" + language.upper(), ""))
-            for language in ("en", "de")}
+def built_programs(prefix):
+    """The absolute paths of the two editions the environment variables
+    <prefix>EN and <prefix>DE name, by edition; "" for one that is unset."""
+    named = {language: os.environ.get(prefix + language.upper(), "") for language in ("en", "de")}
+    return {language: os.path.abspath(path) if path else "" for language, path in named.items()}
+
+
+PROGRAMS = built_programs("ORVAN_")
+# The test builds, whose encryption takes its offsets from ORVAN_GIVEN_OFFSETS.
+GIVEN_OFFSETS_PROGRAMS = built_programs("ORVAN_GIVEN_OFFSETS_")
 
 PARAMETER_FILE = "params"
 

@@ -10,7 +10,7 @@ import shutil
 import subprocess
 import unittest
 
-from orvan_testlib import ScratchFolderTest, edition, printed, text, windows_lacks
+from orvan_testlib import ScratchFolderTest, edition, printed, run_in, text, windows_lacks
 
 README = pathlib.Path(__file__).resolve().parent.parent / "README.md"
 
@@ -58,11 +58,9 @@ class Scripting(ScratchFolderTest):
 
     def orvan_ok(self, language, *arguments, shell="sh"):
         status, out = self.shell('orvan_ok "$@"', edition(language), *arguments, shell=shell)
-        direct = subprocess.run([edition(language), *arguments], cwd=self.folder,
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
-                                check=False)
+        _, direct, _ = run_in(self.folder, language, arguments)
         # The function shows the program's lines as they were.
-        self.assertEqual(out, direct.stdout)
+        self.assertEqual(out, direct)
         return status
 
     def test_the_function_tells_success_from_failure(self):
@@ -180,9 +178,7 @@ class Scripting(ScratchFolderTest):
             '"$ORVAN_EN" -m -p dos.par -k office.key -l 100000\n')
         self.assertEqual(status, 12)
         self.assertIn(b"\n" + printed("en", ("echo_authentication", "*" * 9)), out)
-        subprocess.run([edition("en"), "-m", "-p", "office.par", "-a", b"Schl\x81ssel",
-                        "-k", "byte.key", "-l", "100000"], cwd=self.folder, capture_output=True,
-                       check=False)
+        run_in(self.folder, "en", ["-m", "-p", "office.par", "-a", b"Schl\x81ssel", "-k", "byte.key", "-l", "100000"])
         self.assertEqual(self.read("office.key"), self.read("byte.key"))
         status, out = self.shell('"$ORVAN_EN" -m -p office.par -a "Schlüssel" -k utf8.key')
         self.assertIn(b"\n" + printed("en", ("echo_authentication", "*" * 10)), out)

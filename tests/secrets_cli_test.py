@@ -14,7 +14,7 @@ import unittest
 import signal
 import termios
 
-from orvan_testlib import ScratchFolderTest, edition, printed, run_on_terminal, text, windows_lacks
+from orvan_testlib import ScratchFolderTest, edition, printed, run_in, run_on_terminal, text, windows_lacks
 
 AUTHENTICATION = "Zq7 open sesame"
 # Long enough to be seen running: the kill comes long before its end.
@@ -133,13 +133,11 @@ class RunningKeyFileGeneration(ScratchFolderTest):
         for language in ("en", "de"):
             for where, rest in layouts(self.parameters, key, "2000").items():
                 with self.subTest(language=language, where=where):
-                    run = subprocess.run([edition(language)] + rest, cwd=self.folder,
-                                         stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
-                                         check=False)
-                    self.assertEqual(run.returncode, 12)
-                    lines = run.stdout.decode("latin-1").split("\n")
+                    status, out, _ = run_in(self.folder, language, rest)
+                    self.assertEqual(status, 12)
+                    lines = out.decode("latin-1").split("\n")
                     self.assertIn(text(language, "echo_authentication", "*" * len(AUTHENTICATION)), lines)
-                    self.assertNotIn(AUTHENTICATION.encode(), run.stdout)
+                    self.assertNotIn(AUTHENTICATION.encode(), out)
                     self.assertEqual(os.path.getsize(key), 2000)
 
 
@@ -153,8 +151,7 @@ class AuthenticationAskedOnTheTerminal(ScratchFolderTest):
 
     def test_two_agreeing_answers_make_the_key_file_of_the_authentication(self):
         secret = "Schl\u00fcssel 7".encode()
-        subprocess.run([edition("en"), "-m", "-p", "params", "-k", "given.key", "-a", secret], cwd=self.folder,
-                       stdin=subprocess.DEVNULL, capture_output=True, check=False)
+        run_in(self.folder, "en", ["-m", "-p", "params", "-k", "given.key", "-a", secret])
         for language in ("en", "de"):
             with self.subTest(language=language):
                 status, out, _, shown, modes = run_on_terminal(
@@ -197,11 +194,10 @@ class AuthenticationAskedOnTheTerminal(ScratchFolderTest):
 
     def test_without_a_terminal_nothing_is_asked(self):
         # The tests run in a session without a controlling terminal.
-        run = subprocess.run([edition("en"), "-m", "-p", "params", "-k", "asked.key"], cwd=self.folder,
-                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60, check=False)
-        self.assertEqual(run.returncode, 12)
-        self.assertTrue(run.stdout.endswith(printed("en", "authentication_missing")), run.stdout)
-        self.assertEqual(run.stderr, b"")
+        status, out, err = run_in(self.folder, "en", ["-m", "-p", "params", "-k", "asked.key"])
+        self.assertEqual(status, 12)
+        self.assertTrue(out.endswith(printed("en", "authentication_missing")), out)
+        self.assertEqual(err, b"")
 
 
 if __name__ == "__main__":
