@@ -24,6 +24,7 @@ import traceback
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
 import orvan_testlib  # noqa: E402
+from orvan_testlib import text  # noqa: E402
 
 from selenium import webdriver  # noqa: E402
 from selenium.webdriver.chrome.service import Service  # noqa: E402
@@ -225,7 +226,7 @@ class BrowserTests:
         self.browser.type("make-key-name", "made.key")
         outcome, lines, offered = self.browser.run("make")
         assert outcome == KEY_FILE_MADE, (outcome, lines)
-        assert lines[-1] == "The key file was created!", lines
+        assert lines[-1] == text("en", "key_file_created"), lines
         assert offered == ["made.key"], offered
         # The fields hold the authentication no longer.
         assert self.browser.driver.find_element(By.ID, "make-authentication").get_attribute("value") == ""
@@ -247,7 +248,7 @@ class BrowserTests:
         self.browser.choose("encrypt-plain", self.letter)
         self.browser.choose("encrypt-key", self.key)
         outcome, lines, offered = self.browser.run("encrypt")
-        assert outcome == ENCRYPTED and lines[-1] == "File encrypted!", (outcome, lines)
+        assert outcome == ENCRYPTED and lines[-1] == text("en", "file_encrypted"), (outcome, lines)
         assert offered == ["letter.txt.crypt"], offered
         self.browser.screenshot(f"encrypt-{self.where}.png")
         crypted = self.browser.download("encrypt")
@@ -257,7 +258,7 @@ class BrowserTests:
         shutil.copy(crypted, back / "letter.crypt")
         shutil.copy(self.key, back / "office.key")
         native = run_native(back, "-d", "-c", "letter.crypt", "-k", "office.key")
-        assert native[-1] == "CRC ok!", native
+        assert native[-1] == text("en", "crc_ok"), native
         assert (back / "letter.txt").read_bytes() == self.letter.read_bytes()
 
     def test_a_dropped_plain_file_is_encrypted_under_its_name(self):
@@ -276,7 +277,7 @@ class BrowserTests:
         back.mkdir()
         shutil.move(self.browser.download("encrypt"), back / "dropped.crypt")
         shutil.copy(self.key, back / "office.key")
-        assert run_native(back, "-d", "-c", "dropped.crypt", "-k", "office.key")[-1] == "CRC ok!"
+        assert run_native(back, "-d", "-c", "dropped.crypt", "-k", "office.key")[-1] == text("en", "crc_ok")
         assert (back / "dropped.txt").read_bytes() == b"dropped, not chosen"
 
     def test_a_failed_worker_ends_the_run_without_a_file_and_the_next_run_works(self):
@@ -340,7 +341,8 @@ class BrowserTests:
 
     def test_decrypts_what_the_program_encrypted(self):
         outcome, lines, offered = self.decrypt_in_page(self.crypted_by_the_program(), self.key)
-        assert outcome == DECRYPTED and lines[-2:] == ["File decrypted!", "CRC ok!"], (outcome, lines)
+        assert outcome == DECRYPTED and lines[-2:] == [text("en", "file_decrypted"), text("en", "crc_ok")], \
+            (outcome, lines)
         assert offered == ["letter.txt"], offered
         assert self.browser.verdict("decrypt").startswith("CRC ok")
         self.browser.screenshot(f"decrypt-{self.where}.png")
@@ -364,7 +366,7 @@ class BrowserTests:
         outcome, lines, offered = self.decrypt_in_page(crypted, other)
         assert outcome not in (DECRYPTED, ENCRYPTED, KEY_FILE_MADE), (outcome, lines)
         assert offered == [], offered
-        assert lines[-1] == expected == "Error: Wrong key file, or the encrypted file is damaged!", (lines, expected)
+        assert lines[-1] == expected == text("en", "wrong_key_or_damaged"), (lines, expected)
         assert "result bad" in self.browser.driver.find_element(
             By.CSS_SELECTOR, "#decrypt .result").get_attribute("class")
 
@@ -376,7 +378,7 @@ class BrowserTests:
         expected = self.native_verdict(crypted, self.key)
         outcome, lines, offered = self.decrypt_in_page(crypted, self.key)
         assert outcome == DECRYPTED_CRC_WRONG and offered == [], (outcome, lines, offered)
-        assert lines[-1] == expected == "CRC wrong!", (lines, expected)
+        assert lines[-1] == expected == text("en", "crc_wrong"), (lines, expected)
         assert self.browser.verdict("decrypt") == "The CRC does not match: the file is not offered."
 
     def test_no_request_leaves_the_page(self):
@@ -397,7 +399,8 @@ def german_tests(browser, scratch, url):
 
     def test_german_texts_from_the_browsers_language():
         outcome, lines, _ = tests.decrypt_in_page(tests.crypted_by_the_program(), tests.key)
-        assert outcome == DECRYPTED and lines[-2:] == ["Datei entschluesselt!", "CRC ok!"], lines
+        assert outcome == DECRYPTED and lines[-2:] == [text("de", "file_decrypted"), text("de", "crc_ok")], \
+            lines
         assert browser.driver.find_element(By.CSS_SELECTOR, "nav button[data-form=decrypt]").text == "Entschlüsseln"
         browser.screenshot("decrypt-german.png")
         browser.driver.find_element(By.ID, "language").click()
