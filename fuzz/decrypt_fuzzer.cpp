@@ -40,6 +40,7 @@
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
 #include "modes/decrypt_file.h"
+#include "testing/reference_crc32.h"
 #include "fuzz_check.h"
 #include "message_lines.h"
 #include "scratch_folder.h"
@@ -58,19 +59,6 @@ std::size_t take_be16(const std::uint8_t* data, std::size_t size, std::size_t& a
         value = value << 8 | (at < size ? data[at++] : 0);
     }
     return value;
-}
-
-// The standard CRC-32, bit by bit: a second opinion on the program's.
-std::uint32_t reference_crc32(std::span<const std::uint8_t> bytes)
-{
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (const std::uint8_t byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ ((crc & 1) != 0 ? 0xEDB88320 : 0);
-        }
-    }
-    return ~crc;
 }
 
 // The keystream of the key material at the two offsets, combined with

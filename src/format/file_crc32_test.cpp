@@ -13,30 +13,13 @@
 
 #include "format/crc32_clmul.h"
 #include "testing/file_layer_testing.h"
+#include "testing/reference_crc32.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-// The register carried over `bytes` bit by bit, without a table, to check
-// the table-driven and the carry-less ways.
-std::uint32_t bitwise_update(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size)
-{
-    for (std::size_t n = 0; n < size; ++n) {
-        crc ^= bytes[n];
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-        }
-    }
-    return crc;
-}
-
-std::uint32_t bitwise_crc32(const Bytes& bytes)
-{
-    return ~bitwise_update(0xFFFFFFFF, bytes.data(), bytes.size());
-}
 
 // Lengths around the 16- and 64-byte blocks of the carry-less fold and the
 // 8-byte steps of the tables, at every alignment, from any register.
@@ -50,7 +33,7 @@ TEST(Crc32Update, MatchesTheBitwiseDefinitionAtEveryLengthAndAlignment)
         for (const std::size_t offset : {0, 1, 2, 3}) {
             for (const std::uint32_t start : {0xFFFFFFFFU, 0U, 0x12345678U}) {
                 const std::uint8_t* at = data.data() + offset;
-                ASSERT_EQ(crc32_update(start, std::span(at, length)), bitwise_update(start, at, length))
+                ASSERT_EQ(crc32_update(start, std::span(at, length)), reference_crc32_update(start, {at, length}))
                     << "length " << length << " offset " << offset << " start " << start;
             }
         }
@@ -66,7 +49,7 @@ TEST(Crc32Clmul, FoldMatchesTheBitwiseDefinition)
     for (std::size_t size = 64; size <= 4096; size += 16) {
         for (const std::size_t offset : {0, 5}) {
             const std::uint8_t* at = data.data() + offset;
-            ASSERT_EQ(crc32_clmul_fold(0xFFFFFFFF, at, size), bitwise_update(0xFFFFFFFF, at, size))
+            ASSERT_EQ(crc32_clmul_fold(0xFFFFFFFF, at, size), reference_crc32_update(0xFFFFFFFF, {at, size}))
                 << "size " << size << " offset " << offset;
         }
     }
@@ -104,7 +87,7 @@ TEST_F(FileCrc32Test, EveryByteIsData)
 {
     const Bytes with_controls = bytes_of("line\r\nnext\x1a" "after the end-of-file mark\n\x1a\x1a");
     const Bytes cut_at_mark = bytes_of("line\r\nnext\x1a");
-    EXPECT_EQ(crc_of(with_controls), bitwise_crc32(with_controls));
+    EXPECT_EQ(crc_of(with_controls), reference_crc32(with_controls));
     EXPECT_NE(crc_of(with_controls), crc_of(cut_at_mark));
 }
 
@@ -113,7 +96,7 @@ TEST_F(FileCrc32Test, LargeFilesAreReadToTheirEnd)
     for (const std::size_t size : {65535u, 65536u, 65537u, 1000003u}) {
         SCOPED_TRACE(size);
         const Bytes content = pattern_bytes(size, 5);
-        EXPECT_EQ(crc_of(content), bitwise_crc32(content));
+        EXPECT_EQ(crc_of(content), reference_crc32(content));
     }
 }
 
@@ -124,7 +107,7 @@ TEST_F(FileCrc32Test, EveryLengthAroundTheEightByteStepMatches)
     for (std::size_t size = 1; size <= 24; ++size) {
         SCOPED_TRACE(size);
         const Bytes content = pattern_bytes(size, 11);
-        EXPECT_EQ(crc_of(content), bitwise_crc32(content));
+        EXPECT_EQ(crc_of(content), reference_crc32(content));
     }
 }
 
@@ -159,7 +142,7 @@ TEST_F(FileCrc32Test, LeavesAnotherStreamOnTheSameFileAlone)
     ASSERT_TRUE(held);
     Bytes first(1000);
     ASSERT_EQ(held->read(first), 1000u);
-    EXPECT_EQ(file_crc32((folder / "file").c_str()), bitwise_crc32(content));
+    EXPECT_EQ(file_crc32((folder / "file").c_str()), reference_crc32(content));
     Bytes rest(content.size());
     EXPECT_EQ(held->read(rest), content.size() - 1000);
     EXPECT_TRUE(std::equal(rest.begin(), rest.begin() + 1000, content.begin() + 1000));

@@ -65,7 +65,7 @@ TEST(DecryptFile, OneByteFileNamedATxt)
     WorkFolder folder;
     const Bytes key = random_bytes(2000, 3);
     write_bytes("KEY", key);
-    write_bytes("A.CRY", crypted_from_parts(key, make_header(1744, 624, "A.TXT", crc32_of({'A'})), {'A'}));
+    write_bytes("A.CRY", crypted_from_parts(key, make_header(1744, 624, "A.TXT", reference_crc32(Bytes{'A'})), {'A'}));
     const Bytes crypted = *read_bytes("A.CRY");
     ASSERT_EQ(crypted.size(), 31U);
     PlainPath target{};
@@ -79,7 +79,7 @@ TEST(DecryptFile, KeyFileShortOfTheRequiredLength)
     WorkFolder folder;
     const Bytes key = random_bytes(2000, 4);
     const Bytes plain = random_bytes(50, 5);
-    write_bytes("C", crypted_from_parts(key, make_header(1744, 624, "X", crc32_of(plain)), plain));
+    write_bytes("C", crypted_from_parts(key, make_header(1744, 624, "X", reference_crc32(plain)), plain));
     const Bytes crypted = *read_bytes("C");
     write_bytes("KEY", Bytes(key.begin(), key.end() - 1));
     write_bytes("X", {'o', 'l', 'd'});
@@ -128,7 +128,7 @@ TEST(DecryptFile, NamesOf10And48To57CharactersAfterAShortWheelOffset)
         write_bytes("KEY", key);
         const std::string name(length, static_cast<char>('a' + length % 26));
         const Bytes plain = random_bytes(length * 3, 8);
-        write_bytes("C", crypted_from_parts(key, make_header(1200, 7, name, crc32_of(plain)), plain));
+        write_bytes("C", crypted_from_parts(key, make_header(1200, 7, name, reference_crc32(plain)), plain));
         PlainPath target{};
         EXPECT_EQ(decrypt("C", target), ok_lines) << length;
         EXPECT_EQ(read_bytes(name), plain) << length;
@@ -155,7 +155,7 @@ TEST(DecryptFile, StoredNamesLandInTheCurrentFolder)
         std::filesystem::create_directory("DATA");
         write_bytes("KEY", key);
         const Bytes plain = random_bytes(20, 10);
-        write_bytes("C", crypted_from_parts(key, make_header(0, 0, c.stored, crc32_of(plain)), plain));
+        write_bytes("C", crypted_from_parts(key, make_header(0, 0, c.stored, reference_crc32(plain)), plain));
         PlainPath target{};
         EXPECT_EQ(decrypt("C", target), ok_lines) << c.stored;
         EXPECT_STREQ(target.data(), c.landed);
@@ -238,7 +238,7 @@ TEST(DecryptFile, AStoredNameNeverReplacesWhatExists)
     for (const Case& c : cases) {
         WorkFolder folder;
         write_bytes("KEY", key);
-        write_bytes("C", crypted_from_parts(key, make_header(7, 8, "D:\\X.TXT", crc32_of(plain)), plain));
+        write_bytes("C", crypted_from_parts(key, make_header(7, 8, "D:\\X.TXT", reference_crc32(plain)), plain));
         if (!c.make()) {
             continue;
         }
@@ -288,7 +288,7 @@ TEST(DecryptFile, StoredNamesThatWindowsWouldMisreadAreRefusedThere)
         WorkFolder folder;
         write_bytes("KEY", key);
         const Bytes plain = random_bytes(20, 32);
-        write_bytes("C", crypted_from_parts(key, make_header(0, 0, stored, crc32_of(plain)), plain));
+        write_bytes("C", crypted_from_parts(key, make_header(0, 0, stored, reference_crc32(plain)), plain));
         PlainPath target{};
         const auto lines = decrypt("C", target);
         if (ON_WINDOWS) {
@@ -343,7 +343,7 @@ TEST(DecryptFile, OnlyReadsTheCryptedFile)
     const Bytes key = random_bytes(3000, 14);
     write_bytes("KEY", key);
     const Bytes plain = random_bytes(1000, 15);
-    write_bytes("C", crypted_from_parts(key, make_header(100, 200, "X", crc32_of(plain)), plain));
+    write_bytes("C", crypted_from_parts(key, make_header(100, 200, "X", reference_crc32(plain)), plain));
 
     const FileLayer& read_only = faulty_file_layer();
     faults().path = "C";
@@ -362,7 +362,7 @@ TEST(DecryptFile, HeaderNoWriterCouldMakeIsRefusedBeforeAnythingIsMade)
     WorkFolder folder;
     const Bytes key = random_bytes(3000, 16);
     write_bytes("KEY", key);
-    const Bytes whole = crypted_from_parts(key, make_header(0, 0, "E", crc32_of({})), {});
+    const Bytes whole = crypted_from_parts(key, make_header(0, 0, "E", reference_crc32(Bytes{})), {});
     ASSERT_EQ(whole.size(), 26U);
     Bytes unpadded_crc = whole;
     unpadded_crc[18] ^= '0' ^ ' ';  // "%08lX" pads with zeros, never with blanks
@@ -414,7 +414,7 @@ TEST(DecryptFile, WrongCrcKeepsAnExistingPlainFileAndWritesANewOne)
     for (const std::string& given : givens) {
         WorkFolder folder;
         write_bytes("KEY", key);
-        write_bytes("C", crypted_from_parts(key, make_header(300, 400, "X", crc32_of(plain) ^ 1), plain));
+        write_bytes("C", crypted_from_parts(key, make_header(300, 400, "X", reference_crc32(plain) ^ 1), plain));
         PlainPath fresh = plain_path_of("NEW");
         EXPECT_EQ(decrypt("C", fresh), wrong_lines);
         EXPECT_EQ(read_bytes("NEW"), plain);
@@ -441,8 +441,8 @@ TEST(DecryptFile, ATargetWrittenInPlaceIsCheckedOnTheBytesWritten)
     const Bytes key = random_bytes(3000, 19);
     write_bytes("KEY", key);
     const Bytes plain = random_bytes(70'000, 20);
-    write_bytes("GOOD", crypted_from_parts(key, make_header(300, 400, "X", crc32_of(plain)), plain));
-    write_bytes("BAD", crypted_from_parts(key, make_header(300, 400, "X", crc32_of(plain) ^ 1), plain));
+    write_bytes("GOOD", crypted_from_parts(key, make_header(300, 400, "X", reference_crc32(plain)), plain));
+    write_bytes("BAD", crypted_from_parts(key, make_header(300, 400, "X", reference_crc32(plain) ^ 1), plain));
     PlainPath target = plain_path_of(NULL_DEVICE);
     EXPECT_EQ(decrypt("GOOD", target), ok_lines);
     EXPECT_EQ(decrypt("BAD", target), wrong_lines);
@@ -457,7 +457,7 @@ TEST(DecryptFile, WrongKeyFileEndsCleanlyAndChangesNothing)
     const Bytes plain = random_bytes(700, 20);
     for (std::uint32_t seed = 100; seed < 160; ++seed) {
         WorkFolder folder;
-        write_bytes("C", crypted_from_parts(right, make_header(1000, 2000, "X", crc32_of(plain)), plain));
+        write_bytes("C", crypted_from_parts(right, make_header(1000, 2000, "X", reference_crc32(plain)), plain));
         const Bytes crypted = *read_bytes("C");
         write_bytes("KEY", random_bytes(5000, seed));
         PlainPath target = plain_path_of(seed % 2 == 0 ? "OUT" : "");
@@ -516,7 +516,7 @@ TEST(DecryptFile, ReadWriteAndCloseFailuresLeaveNoPlainFile)
     for (const Case& c : cases) {
         WorkFolder folder;
         write_bytes("KEY", key);
-        write_bytes("C", crypted_from_parts(key, make_header(5, 6, "X", crc32_of(plain)), plain));
+        write_bytes("C", crypted_from_parts(key, make_header(5, 6, "X", reference_crc32(plain)), plain));
         const Bytes crypted = *read_bytes("C");
         write_bytes("X", {'o', 'l', 'd'});
         const FileLayer& files = faulty_file_layer();

@@ -61,7 +61,7 @@ void expect_crypted(const Bytes& crypted, const Bytes& key, const std::string& n
     EXPECT_LE(decoded.mix_offset + 256, key.size());
     EXPECT_LE(decoded.wheel_offset + 1376, key.size());
     EXPECT_EQ(decoded.header,
-              formatted_header(decoded.mix_offset, decoded.wheel_offset, name, crc32_of(plain)));
+              formatted_header(decoded.mix_offset, decoded.wheel_offset, name, reference_crc32(plain)));
     const Bytes stream = keystream_of(key, decoded.mix_offset, decoded.wheel_offset, plain.size());
     Bytes body(crypted.begin() + static_cast<std::ptrdiff_t>(25 + name.size()), crypted.end());
     for (std::size_t i = 0; i < body.size(); ++i) {

@@ -93,7 +93,7 @@ TEST_P(SecretWiping, LeavesNoKeyMaterialAndNoCipherState)
     write_bytes("SHORT_KEY", Bytes(KEY.begin(), KEY.begin() + 3000));
     write_bytes("P", PLAIN);
     write_bytes("C",
-                crypted_from_parts(KEY, make_header(BODY_MIX, BODY_WHEEL, "DECRYPTED", crc32_of(PLAIN)), PLAIN));
+                crypted_from_parts(KEY, make_header(BODY_MIX, BODY_WHEEL, "DECRYPTED", reference_crc32(PLAIN)), PLAIN));
     // A state left over from earlier work, which the mode must not leave behind.
     MixBlock mix;
     WheelBlock wheel;

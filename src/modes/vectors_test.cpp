@@ -316,7 +316,7 @@ TEST(VectorsFile, CryptedFilesEncryptAndDecrypt)
         ASSERT_TRUE(key.has_value());
         ASSERT_EQ(key->size(), number(v["key_length"]));
 
-        const CryptedHeader header = make_header(mix_offset, wheel_offset, base_name(plain_path), crc32_of(plain));
+        const CryptedHeader header = make_header(mix_offset, wheel_offset, base_name(plain_path), reference_crc32(plain));
         EXPECT_EQ(hex_of(crypted_from_parts(*key, header, plain)), hex_of(expected)) << "encrypted";
         // Encryption itself, with the vector's offsets as its random words (an
         // empty plain path names no file to encrypt).

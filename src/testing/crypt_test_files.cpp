@@ -65,18 +65,6 @@ Bytes random_bytes(std::size_t count, std::uint32_t seed)
     return bytes;
 }
 
-std::uint32_t crc32_of(const Bytes& bytes)
-{
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (const std::uint8_t byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xEDB88320U : crc >> 1;
-        }
-    }
-    return crc ^ 0xFFFFFFFF;
-}
-
 std::vector<std::string> lines_of(const CapturedConsole& console)
 {
     std::vector<std::string> result;

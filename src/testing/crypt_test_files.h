@@ -14,6 +14,7 @@
 #include "messages/messages.h"
 #include "system/file_layer.h"
 #include "testing/file_layer_testing.h"
+#include "testing/reference_crc32.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -40,9 +41,6 @@ bool file_exists(const std::string& path);
 
 // `count` bytes of a pseudo-random run chosen by `seed`.
 Bytes random_bytes(std::size_t count, std::uint32_t seed);
-
-// The CRC-32 of `bytes`, bit by bit.
-std::uint32_t crc32_of(const Bytes& bytes);
 
 // What the console has printed, line by line.
 std::vector<std::string> lines_of(const CapturedConsole& console);
