@@ -72,7 +72,7 @@ TEST_P(MixByte, MattersOnlyFrom96)
         EXPECT_FALSE(a == describe_cipher_state());
         EXPECT_NE(first.wheel, second.wheel);
     } else {
-        EXPECT_TRUE(a == describe_cipher_state());
+        EXPECT_EQ(first_difference(a, describe_cipher_state()), "");
         EXPECT_EQ(first.wheel, second.wheel);
     }
 }
@@ -94,7 +94,7 @@ TEST(CipherInit, MixBytesBelow96AllTogetherDoNotMatter)
     for (std::size_t n = 0; n < 96; ++n) second.mix[n] = static_cast<std::uint8_t>(random());
     const CipherStateFields a = state_after_init(first);
     cipher_init(second.mix, second.wheel);
-    EXPECT_TRUE(a == describe_cipher_state());
+    EXPECT_EQ(first_difference(a, describe_cipher_state()), "");
     EXPECT_EQ(first.wheel, second.wheel);
 }
 
@@ -110,7 +110,7 @@ TEST(CipherInit, MixBlockEqualToWheelStartClearsBytes96To255)
 
     const CipherStateFields a = state_after_init(same);
     cipher_init(cleared.mix, cleared.wheel);
-    EXPECT_TRUE(a == describe_cipher_state());
+    EXPECT_EQ(first_difference(a, describe_cipher_state()), "");
 }
 
 TEST(CipherInit, EqualBlocksGiveEqualStatesWhateverCameBefore)
@@ -129,7 +129,7 @@ TEST(CipherInit, EqualBlocksGiveEqualStatesWhateverCameBefore)
     for (int n = 0; n < 5000; ++n) cipher_next_byte();
     KeyMaterial second = key;
     cipher_init(second.mix, second.wheel);
-    EXPECT_TRUE(a == describe_cipher_state());
+    EXPECT_EQ(first_difference(a, describe_cipher_state()), "");
     EXPECT_EQ(first.wheel, second.wheel);
     std::array<std::uint8_t, 1000> stream_b;
     for (auto& b : stream_b) b = cipher_next_byte();

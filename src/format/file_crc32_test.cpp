@@ -145,7 +145,7 @@ TEST_F(FileCrc32Test, LeavesAnotherStreamOnTheSameFileAlone)
     EXPECT_EQ(file_crc32((folder / "file").c_str()), reference_crc32(content));
     Bytes rest(content.size());
     EXPECT_EQ(held->read(rest), content.size() - 1000);
-    EXPECT_TRUE(std::equal(rest.begin(), rest.begin() + 1000, content.begin() + 1000));
+    EXPECT_EQ(Bytes(rest.begin(), rest.begin() + 1000), Bytes(content.begin() + 1000, content.begin() + 2000));
     EXPECT_EQ(read_whole_file(folder / "file"), content);
 }
 

@@ -67,7 +67,7 @@ void expect_crypted(const Bytes& crypted, const Bytes& key, const std::string& n
     for (std::size_t i = 0; i < body.size(); ++i) {
         body[i] ^= stream[i];
     }
-    EXPECT_TRUE(body == plain);
+    EXPECT_EQ(body, plain);
 }
 
 const std::vector<std::string> success_lines =

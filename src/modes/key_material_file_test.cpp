@@ -59,7 +59,7 @@ TEST(ReadKeyBlock, BytesPastTheEndReadAsFF)
     }
     // A later block at the start reads the file's bytes again.
     ASSERT_TRUE(read_key_block(*key, 0, block));
-    EXPECT_TRUE(std::equal(block.begin(), block.end(), key_bytes.begin()));
+    EXPECT_EQ(Bytes(block.begin(), block.end()), Bytes(key_bytes.begin(), key_bytes.begin() + 256));
 }
 
 // Each read of the key file, by where its bytes go and how many it asks for.

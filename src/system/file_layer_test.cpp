@@ -331,10 +331,10 @@ TEST_F(FileLayerTest, SeeksToAbsolutePositionsAndMeasuresRegularFiles)
     in->read(buffer);  // fills the internal buffer, which the seek must drop
     ASSERT_TRUE(in->seek(150000));
     ASSERT_EQ(in->read(buffer), 10u);
-    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), content.begin() + 150000));
+    EXPECT_EQ(buffer, Bytes(content.begin() + 150000, content.begin() + 150010));
     ASSERT_TRUE(in->seek(3));
     ASSERT_EQ(in->read(buffer), 10u);
-    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), content.begin() + 3));
+    EXPECT_EQ(buffer, Bytes(content.begin() + 3, content.begin() + 13));
     ASSERT_TRUE(in->seek(250000));  // past the end: nothing to read, no failure
     EXPECT_EQ(in->read(buffer), 0u);
     EXPECT_FALSE(in->failed());
