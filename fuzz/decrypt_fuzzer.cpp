@@ -40,10 +40,11 @@
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
 #include "modes/decrypt_file.h"
+#include "testing/captured_console.h"
 #include "testing/reference_crc32.h"
+#include "testing/scratch_folder.h"
 #include "fuzz_check.h"
 #include "message_lines.h"
-#include "scratch_folder.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ void check_built_file(const BuiltFile& built, std::size_t key_length, const std:
     }
     FUZZ_CHECK(messages.back() == Message::crc_ok);
     FUZZ_CHECK(*name == plain_path);
-    FUZZ_CHECK(read_file(plain_path) == built.body);
+    FUZZ_CHECK(read_whole_file(plain_path) == built.body);
 }
 
 // Makes the scratch folder the current one for its lifetime, and the folder
@@ -200,7 +201,8 @@ bool is_decryption_outcome(Message last)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const ScratchFolder scratch;
-    const InsideFolder inside(scratch.work());
+    static const std::string work = scratch.subfolder("work");
+    const InsideFolder inside(work);
 
     std::size_t at = 0;
     const std::uint8_t control = size > 0 ? data[at++] : 0;
@@ -224,16 +226,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // As a header is encrypted: with the first 256 and 1376 key bytes.
         combine_with_key_material(std::span(crypted).first(std::min(crypted.size(), HEADER_WINDOW)), key, 0, 0);
     }
-    write_file(CRYPTED_NAME, crypted);
-    write_file(KEY_NAME, key);
+    write_whole_file(CRYPTED_NAME, crypted);
+    write_whole_file(KEY_NAME, key);
 
     PlainPath plain_path{};
-    CapturedOutput output;
-    decrypt_file(CRYPTED_NAME, KEY_NAME, plain_path, Console{output.stream(), catalogue});
-    const std::string printed = output.finish();
+    const CapturedConsole output(catalogue);
+    decrypt_file(CRYPTED_NAME, KEY_NAME, plain_path, output.console());
+    const std::string printed = output.text();
 
-    FUZZ_CHECK(read_file(CRYPTED_NAME) == crypted);
-    FUZZ_CHECK(read_file(KEY_NAME) == key);
+    FUZZ_CHECK(read_whole_file(CRYPTED_NAME) == crypted);
+    FUZZ_CHECK(read_whole_file(KEY_NAME) == key);
 
     const auto messages = messages_of(printed, catalogue);
     FUZZ_CHECK(messages.has_value());
@@ -261,9 +263,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reported_plain_file) {
         expected.insert(plain_name);
     }
-    FUZZ_CHECK(scratch.work_entries() == expected);
-    FUZZ_CHECK(scratch.base_entries() == std::set<std::string>{"work"});
+    FUZZ_CHECK(names_in(work) == expected);
+    FUZZ_CHECK(scratch.names() == std::set<std::string>{"work"});
 
-    scratch.clear();
+    empty_folder(work);
     return 0;
 }

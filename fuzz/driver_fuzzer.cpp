@@ -25,10 +25,11 @@
 #include <fcntl.h>
 
 #include "driver/driver.h"
+#include "testing/captured_console.h"
+#include "testing/scratch_folder.h"
 #include "testing/terminal_testing.h"
 #include "fuzz_check.h"
 #include "message_lines.h"
-#include "scratch_folder.h"
 
 namespace {
 
@@ -122,7 +123,8 @@ std::string usage_screen(Catalogue catalogue)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const ScratchFolder scratch;
-    const std::string parameter_path = scratch.work() + "/p";
+    static const std::string work = scratch.subfolder("work");
+    const std::string parameter_path = work + "/p";
     allowed_path = parameter_path;
 
     std::size_t at = 0;
@@ -142,16 +144,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         arguments.push_back(argument == "@" ? parameter_path : argument);
     }
     const std::span<const std::uint8_t> parameter_bytes(data + at, size - at);
-    write_file(parameter_path, parameter_bytes);
+    write_whole_file(parameter_path, {parameter_bytes.begin(), parameter_bytes.end()});
 
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
 
-    CapturedOutput output;
-    const int status = run_driver(argv, Console{output.stream(), catalogue}, parameter_file_only, no_terminal);
-    const std::string printed = output.finish();
+    const CapturedConsole output(catalogue);
+    const int status = run_driver(argv, output.console(), parameter_file_only, no_terminal);
+    const std::string printed = output.text();
 
     FUZZ_CHECK(status == 0 || status == 11 || status == 12 || status == 14);
     if (status == 0) {
@@ -181,9 +183,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    FUZZ_CHECK(scratch.work_entries() == std::set<std::string>{"p"});
-    FUZZ_CHECK(scratch.base_entries() == std::set<std::string>{"work"});
-    const std::vector<std::uint8_t> parameter_after = read_file(parameter_path);
+    FUZZ_CHECK(names_in(work) == std::set<std::string>{"p"});
+    FUZZ_CHECK(scratch.names() == std::set<std::string>{"work"});
+    const std::vector<std::uint8_t> parameter_after = read_whole_file(parameter_path);
     FUZZ_CHECK(std::equal(parameter_after.begin(), parameter_after.end(), parameter_bytes.begin(),
                           parameter_bytes.end()));
     return 0;

@@ -1,11 +1,5 @@
 #include "message_lines.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "testing/temporary_stream_testing.h"
-#include "fuzz_check.h"
-
 namespace {
 
 // Every message a run past the usage screen can print.
@@ -57,45 +51,4 @@ std::optional<std::vector<Message>> messages_of(std::string_view output, Catalog
         output.remove_prefix(end + 1);
     }
     return messages;
-}
-
-#ifdef _WIN32
-// Windows has no stream into memory: a temporary file holds the output.
-CapturedOutput::CapturedOutput() : stream_(private_temporary_stream())
-{
-    FUZZ_CHECK(stream_ != nullptr);
-}
-
-std::string CapturedOutput::finish()
-{
-    FUZZ_CHECK(std::fflush(stream_) == 0);
-    std::string output;
-    std::rewind(stream_);
-    for (int c = std::fgetc(stream_); c != EOF; c = std::fgetc(stream_)) {
-        output.push_back(static_cast<char>(c));
-    }
-    FUZZ_CHECK(std::fclose(stream_) == 0);
-    stream_ = nullptr;
-    return output;
-}
-#else
-CapturedOutput::CapturedOutput() : stream_(open_memstream(&buffer_, &size_))
-{
-    FUZZ_CHECK(stream_ != nullptr);
-}
-
-std::string CapturedOutput::finish()
-{
-    FUZZ_CHECK(std::fclose(stream_) == 0);
-    stream_ = nullptr;
-    return std::string(buffer_, size_);
-}
-#endif
-
-CapturedOutput::~CapturedOutput()
-{
-    if (stream_ != nullptr) {
-        std::fclose(stream_);
-    }
-    std::free(buffer_);
 }

@@ -15,22 +15,3 @@
 // not end with a line feed, or when the authentication's echo shows anything
 // but asterisks. The usage screen's texts are not looked for.
 std::optional<std::vector<Message>> messages_of(std::string_view output, Catalogue catalogue);
-
-// The output written to `stream` by a run: a stream in memory that collects
-// everything and hands it over when the run is done.
-class CapturedOutput {
-public:
-    CapturedOutput();
-    ~CapturedOutput();
-    CapturedOutput(const CapturedOutput&) = delete;
-    CapturedOutput& operator=(const CapturedOutput&) = delete;
-
-    std::FILE* stream() const { return stream_; }
-    // Closes the stream and returns what was written to it.
-    std::string finish();
-
-private:
-    char* buffer_ = nullptr;
-    std::size_t size_ = 0;
-    std::FILE* stream_;
-};

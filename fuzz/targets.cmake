@@ -7,7 +7,6 @@ if(NOT TARGET orvan_fuzz_support)
     add_library(orvan_fuzz_support STATIC
         ${PROJECT_SOURCE_DIR}/fuzz/fuzz_check.cpp
         ${PROJECT_SOURCE_DIR}/fuzz/message_lines.cpp
-        ${PROJECT_SOURCE_DIR}/fuzz/scratch_folder.cpp
         ${PROJECT_SOURCE_DIR}/src/testing/reference_cipher_test_support.cpp
         ${PROJECT_SOURCE_DIR}/src/messages/catalogue_en.cpp
         ${PROJECT_SOURCE_DIR}/src/messages/catalogue_de.cpp)
