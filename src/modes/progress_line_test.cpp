@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/file_layer_testing.h"
+#include "testing/temporary_stream_testing.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgressTextTest, ::testing::ValuesIn(text_cases
 // What a ProgressLine wrote to its terminal, captured in a file.
 struct TerminalCapture {
     CapturedConsole captured;
-    std::FILE* terminal = std::tmpfile();
+    std::FILE* terminal = private_temporary_stream();
     ~TerminalCapture() { std::fclose(terminal); }
     Console console() const
     {

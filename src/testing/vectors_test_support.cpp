@@ -9,6 +9,7 @@
 
 #include "messages/messages.h"
 #include "modes/make_key_file.h"
+#include "testing/temporary_stream_testing.h"
 
 std::string hex_of(std::span<const std::uint8_t> bytes)
 {
@@ -113,7 +114,7 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes)
 std::optional<std::vector<std::uint8_t>> key_file_made(const std::string& authentication,
                                                         std::uint32_t length, const std::string& path)
 {
-    std::FILE* const stream = std::tmpfile();
+    std::FILE* const stream = private_temporary_stream();
     if (stream == nullptr) {
         return std::nullopt;
     }
