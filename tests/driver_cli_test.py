@@ -34,6 +34,17 @@ class UsageScreen(unittest.TestCase):
                 self.assertEqual(printed(language, *usage), golden("usage_" + language + ".txt"))
         self.assertEqual(sorted(catalogue("de")), sorted(catalogue("en")))
 
+    def test_every_text_of_the_catalogue_is_pinned(self):
+        # The tests read their texts from the catalogue files, so a text
+        # changed there would pass them; the golden lists hold every text as
+        # the programs must print it, typos included (a line feed as \n, a
+        # backslash as \\).
+        for language in EDITIONS:
+            with self.subTest(language=language):
+                listed = "".join("%s\t%s\n" % (identifier, text.replace("\\", "\\\\").replace("\n", "\\n"))
+                                 for identifier, text in catalogue(language).items())
+                self.assertEqual(listed, golden("catalogue_" + language + ".txt").decode("utf-8"))
+
 
 class HelpAndVersion(unittest.TestCase):
     def test_help_shows_the_usage_screen_and_ends_with_zero(self):
