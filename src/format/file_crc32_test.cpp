@@ -1,13 +1,10 @@
 #include "format/file_crc32.h"
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -120,18 +117,13 @@ TEST_F(FileCrc32Test, AFileThatCannotBeOpenedGivesNoCrc)
     }
 }
 
-ssize_t failing_read(int, void*, std::size_t)
-{
-    errno = EIO;
-    return -1;
-}
-
 TEST_F(FileCrc32Test, AReadErrorGivesNoCrcNotAPartialOne)
 {
     write_whole_file(folder / "file", pattern_bytes(1000));
-    FileLayer failing = system_file_layer();
-    failing.read = failing_read;
-    EXPECT_EQ(file_crc32((folder / "file").c_str(), failing), std::nullopt);
+    for (const std::size_t delivered : {0, 500}) {
+        SCOPED_TRACE(delivered);
+        EXPECT_EQ(file_crc32((folder / "file").c_str(), reads_that_fail_after(delivered)), std::nullopt);
+    }
 }
 
 TEST_F(FileCrc32Test, LeavesAnotherStreamOnTheSameFileAlone)
