@@ -41,8 +41,8 @@ def main(source):
         graph[relative] = []
         for quote, target in INCLUDE.findall(path.read_text(encoding="utf-8")):
             if quote == "<":
-                if SYSTEM_HEADER.fullmatch(target) and layer != "system" and not is_test_file(path.name) \
-                        and relative not in SYSTEM_HEADER_ALLOWED:
+                if SYSTEM_HEADER.fullmatch(target) and layer not in ("system", TESTING) \
+                        and not is_test_file(path.name) and relative not in SYSTEM_HEADER_ALLOWED:
                     faults.append(f"{relative}: includes the system's <{target}> outside the system layer")
                 continue
             if "/" not in target:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -270,7 +271,7 @@ TEST(DecryptFile, AStoredNameIsShownWhenItsFileCannotBeMade)
     write_bytes("KEY", key);
     write_bytes("C", crypted_from_parts(key, make_header(7, 8, "LETTER.TXT", 0), {1}));
     const FileLayer& files = faulty_file_layer();
-    faults().refuse_new_files = true;
+    faults().creating_open_errno = EACCES;
     PlainPath target{};
     EXPECT_EQ(decrypt("C", target, files), (std::vector<std::string>{english_text(Message::plain_file_not_opened),
                                                                      "Stored name: LETTER.TXT"}));
@@ -502,14 +503,14 @@ TEST(DecryptFile, ReadWriteAndCloseFailuresLeaveNoPlainFile)
 {
     struct Case {
         const char* what;
-        bool Faults::*fault;
+        void (*set_fault)(FileFaults&);
         Message message;
     };
     const Case cases[] = {
-        {"write", &Faults::fail_write, Message::plain_file_not_written},
-        {"close", &Faults::fail_close_written, Message::plain_file_not_written},
-        {"rename", &Faults::fail_rename, Message::plain_file_not_written},
-        {"read", &Faults::fail_read, Message::crypted_file_not_read},
+        {"write", [](FileFaults& f) { f.write_budget = 0; }, Message::plain_file_not_written},
+        {"close", [](FileFaults& f) { f.fail_close_written = true; }, Message::plain_file_not_written},
+        {"rename", [](FileFaults& f) { f.rename_errno = EIO; }, Message::plain_file_not_written},
+        {"read", [](FileFaults& f) { f.fail_path_reads = true; }, Message::crypted_file_not_read},
     };
     const Bytes key = random_bytes(3000, 22);
     const Bytes plain = random_bytes(150'000, 23);
@@ -521,7 +522,7 @@ TEST(DecryptFile, ReadWriteAndCloseFailuresLeaveNoPlainFile)
         write_bytes("X", {'o', 'l', 'd'});
         const FileLayer& files = faulty_file_layer();
         faults().path = "C";
-        faults().*c.fault = true;
+        c.set_fault(faults());
         PlainPath target = plain_path_of("X");
         const auto lines = decrypt("C", target, files);
         ASSERT_FALSE(lines.empty());
@@ -540,7 +541,7 @@ TEST(DecryptFile, KeyFileReadFailureIsReported)
     write_bytes("C", crypted_from_parts(key, make_header(5, 6, "X", 0), {1}));
     const FileLayer& files = faulty_file_layer();
     faults().path = "KEY";
-    faults().fail_read = true;
+    faults().fail_path_reads = true;
     PlainPath target{};
     EXPECT_EQ(decrypt("C", target, files), english_lines({Message::key_file_not_read}));
     EXPECT_FALSE(file_exists("X"));

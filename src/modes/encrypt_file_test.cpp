@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -229,12 +230,12 @@ TEST(EncryptFile, WriteAndCloseFailuresLeaveNoCryptedFile)
 {
     struct Case {
         const char* what;
-        bool Faults::*fault;
+        void (*set_fault)(FileFaults&);
     };
     const Case cases[] = {
-        {"write", &Faults::fail_write},
-        {"close", &Faults::fail_close_written},
-        {"rename", &Faults::fail_rename},
+        {"write", [](FileFaults& f) { f.write_budget = 0; }},
+        {"close", [](FileFaults& f) { f.fail_close_written = true; }},
+        {"rename", [](FileFaults& f) { f.rename_errno = EIO; }},
     };
     for (const Case& c : cases) {
         WorkFolder folder;
@@ -242,7 +243,7 @@ TEST(EncryptFile, WriteAndCloseFailuresLeaveNoCryptedFile)
         write_bytes("KEY", random_bytes(3000, 12));
         write_bytes("OUT", {'o', 'l', 'd'});
         const FileLayer& files = faulty_file_layer();
-        faults().*c.fault = true;
+        c.set_fault(faults());
         CapturedConsole out;
         encrypt_file("P", "OUT", "KEY", out.console(), files);
         EXPECT_EQ(lines_of(out),
@@ -260,7 +261,7 @@ TEST(EncryptFile, ReadFailureOfThePlainFileIsReported)
     write_bytes("KEY", random_bytes(3000, 14));
     const FileLayer& files = faulty_file_layer();
     faults().path = "P";
-    faults().fail_read = true;
+    faults().fail_path_reads = true;
     CapturedConsole out;
     encrypt_file("P", "OUT", "KEY", out.console(), files);
     const auto lines = lines_of(out);
@@ -280,7 +281,7 @@ TEST(EncryptFile, PlainFileThatFailsItsCrcReadBeforeAHeaderFirstBodyIsReported)
     write_bytes("KEY", random_bytes(3000, 16));
     const FileLayer& files = faulty_file_layer();
     faults().path = "P";
-    faults().fail_read = true;
+    faults().fail_path_reads = true;
     CapturedConsole out;
     encrypt_file("P", NULL_DEVICE, "KEY", out.console(), files);
     EXPECT_EQ(lines_of(out), english_lines({Message::please_wait, Message::crc_file_not_opened,
@@ -303,7 +304,7 @@ TEST(EncryptFile, KeyFileThatIsNoRegularFileIsReadThrough)
     EXPECT_EQ(lines_of(out), success_lines);
     expect_crypted(*read_bytes("OUT"), key, "P", plain);
 
-    faults().fail_read = true;
+    faults().fail_path_reads = true;
     CapturedConsole failing;
     encrypt_file("P", "OUT2", "KEY", failing.console(), files);
     EXPECT_EQ(lines_of(failing), english_lines({Message::key_file_not_read}));

@@ -35,7 +35,7 @@ TEST(KeyFileLength, ReadFailureGivesNothing)
     const FileLayer& files = faulty_file_layer();
     faults().path = "KEY";
     faults().path_not_regular = true;
-    faults().fail_read = true;
+    faults().fail_path_reads = true;
     auto key = InputFile::open(files, "KEY");
     ASSERT_TRUE(key);
     EXPECT_EQ(key_file_length(*key), std::nullopt);

@@ -50,7 +50,7 @@ std::vector<ModeRun> mode_runs()
         {"encrypt_write_fails",
          [](const Console& c) {
              const FileLayer& files = faulty_file_layer();
-             faults().fail_write = true;
+             faults().write_budget = 0;
              encrypt_file("P", "OUT", "KEY", c, files);
          },
          "Error: The encrypted file could not be written!", {std::nullopt, 0}},

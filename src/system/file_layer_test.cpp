@@ -24,201 +24,17 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/faulty_file_layer.h"
 #include "testing/file_layer_testing.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// What the faulty layer below does wrong; reset before every test.
-struct Faults {
-    std::size_t write_budget;  // bytes accepted before every write fails
-    std::size_t largest_write; // a write call takes at most this many bytes
-    std::size_t read_budget;   // bytes delivered before every read fails
-    bool close_fails;
-    bool rename_fails;
-    bool lseek_fails;
-    bool fdatasync_fails;
-    bool linkat_fails;
-    int existing_open_errno;   // nonzero: opening an existing file fails so
-    int creating_open_errno;   // nonzero: creating a file (named or not) fails so
-    int anonymous_open_errno;  // nonzero: creating a file without a name fails so
-};
-Faults faults;
+// Every test starts from no faults: faulty_file_layer() resets them.
+void reset_faults() { faulty_file_layer(); }
 
-// Nonzero: rename raises this signal first, as if it arrived just then.
-int signal_at_rename = 0;
-
-// Every call the layer below saw, in order, as "call" or "call kind".
-std::vector<std::string> calls;
-
-// The mode of each named file made through the layer below.
-std::vector<mode_t> created_modes;
-
-void reset_faults()
-{
-    constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
-    faults = Faults{unlimited, unlimited, unlimited, false, false, false, false, false, 0, 0, 0};
-    calls.clear();
-    created_modes.clear();
-}
-
-bool anonymous(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
-
-// Opens by path and opens in a folder alike; `open` is the real one.
-int faulty_open_with(int flags, mode_t mode, const std::function<int()>& open)
-{
-    const bool creating = (flags & O_CREAT) != 0 || anonymous(flags);
-    calls.push_back(anonymous(flags)               ? "open anonymous"
-                    : (flags & O_CREAT) != 0       ? "open named"
-                    : (flags & O_DIRECTORY) != 0   ? "open folder"
-                                                   : "open existing");
-    int error = creating ? faults.creating_open_errno : faults.existing_open_errno;
-    if (anonymous(flags) && faults.anonymous_open_errno != 0) {
-        error = faults.anonymous_open_errno;
-    }
-    if (error != 0) {
-        errno = error;
-        return -1;
-    }
-    if ((flags & O_CREAT) != 0) {
-        created_modes.push_back(mode);
-    }
-    return open();
-}
-
-int faulty_open(const char* path, int flags, mode_t mode)
-{
-    return faulty_open_with(flags, mode, [&] { return ::open(path, flags, mode); });
-}
-
-int faulty_openat(int folder, const char* name, int flags, mode_t mode)
-{
-    return faulty_open_with(flags, mode, [&] { return ::openat(folder, name, flags, mode); });
-}
-
-ssize_t faulty_read(int fd, void* buffer, std::size_t count)
-{
-    if (faults.read_budget == 0) {
-        errno = EIO;
-        return -1;
-    }
-    const ssize_t got = ::read(fd, buffer, std::min(count, faults.read_budget));
-    if (got > 0) {
-        faults.read_budget -= static_cast<std::size_t>(got);
-    }
-    return got;
-}
-
-// Like a full disk: a short write up to the budget, then ENOSPC.
-ssize_t faulty_write(int fd, const void* buffer, std::size_t count)
-{
-    if (calls.empty() || calls.back() != "write") {
-        calls.push_back("write");  // a run of writes counts once
-    }
-    if (faults.write_budget == 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    count = std::min({count, faults.write_budget, faults.largest_write});
-    const ssize_t written = ::write(fd, buffer, count);
-    if (written > 0) {
-        faults.write_budget -= static_cast<std::size_t>(written);
-    }
-    return written;
-}
-
-off_t faulty_lseek(int fd, off_t offset, int whence)
-{
-    calls.push_back("lseek");
-    if (faults.lseek_fails) {
-        errno = ESPIPE;
-        return -1;
-    }
-    return ::lseek(fd, offset, whence);
-}
-
-int faulty_close(int fd)
-{
-    calls.push_back("close");
-    const int result = ::close(fd);  // the descriptor is gone either way, as on Linux
-    if (faults.close_fails) {
-        errno = EIO;
-        return -1;
-    }
-    return result;
-}
-
-int faulty_renameat(int from_folder, const char* from, int to_folder, const char* to, bool replace)
-{
-    calls.push_back("rename");
-    if (signal_at_rename != 0) {
-        ::raise(signal_at_rename);
-    }
-    if (faults.rename_fails) {
-        errno = EXDEV;
-        return -1;
-    }
-    return system_file_layer().renameat(from_folder, from, to_folder, to, replace);
-}
-
-int faulty_unlinkat(int folder, const char* name, int flags)
-{
-    calls.push_back("unlink");
-    return ::unlinkat(folder, name, flags);
-}
-
-int faulty_fdatasync(int fd)
-{
-    calls.push_back("fdatasync");
-    if (faults.fdatasync_fails) {
-        errno = EIO;
-        return -1;
-    }
-    return ::fdatasync(fd);
-}
-
-int faulty_fsync(int fd)
-{
-    calls.push_back("fsync");
-    return ::fsync(fd);
-}
-
-int faulty_fchmod(int fd, mode_t mode)
-{
-    calls.push_back("fchmod");
-    return ::fchmod(fd, mode);
-}
-
-int faulty_linkat(int from_folder, const char* from, int to_folder, const char* to, int flags)
-{
-    calls.push_back("linkat");
-    if (faults.linkat_fails) {
-        errno = EIO;
-        return -1;
-    }
-    return ::linkat(from_folder, from, to_folder, to, flags);
-}
-
-FileLayer make_faulty_layer()
-{
-    FileLayer layer = system_file_layer();
-    layer.open = faulty_open;
-    layer.openat = faulty_openat;
-    layer.read = faulty_read;
-    layer.write = faulty_write;
-    layer.lseek = faulty_lseek;
-    layer.close = faulty_close;
-    layer.renameat = faulty_renameat;
-    layer.unlinkat = faulty_unlinkat;
-    layer.fdatasync = faulty_fdatasync;
-    layer.fsync = faulty_fsync;
-    layer.fchmod = faulty_fchmod;
-    layer.linkat = faulty_linkat;
-    return layer;
-}
-
-const FileLayer faulty_layer = make_faulty_layer();
+const FileLayer& faulty_layer = faulty_file_layer();
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -347,20 +163,20 @@ TEST_F(FileLayerTest, SeeksToAbsolutePositionsAndMeasuresRegularFiles)
 TEST_F(FileLayerTest, AReadErrorIsToldApartFromTheEnd)
 {
     write_whole_file(folder / "in", pattern_bytes(200000));
-    faults.read_budget = 70000;
+    faults().read_budget = 70000;
     auto in = InputFile::open(faulty_layer, (folder / "in").c_str());
     ASSERT_TRUE(in);
     Bytes buffer(200000);
     EXPECT_EQ(in->read(buffer), 70000u);
     EXPECT_TRUE(in->failed());
-    faults.read_budget = std::numeric_limits<std::size_t>::max();
+    faults().read_budget = std::numeric_limits<std::size_t>::max();
     EXPECT_EQ(in->read(buffer), 0u);  // stays failed
 }
 
 TEST_F(FileLayerTest, AFailedSeekIsAFailure)
 {
     write_whole_file(folder / "in", pattern_bytes(100));
-    faults.lseek_fails = true;
+    faults().lseek_fails = true;
     auto in = InputFile::open(faulty_layer, (folder / "in").c_str());
     ASSERT_TRUE(in);
     EXPECT_FALSE(in->seek(10));
@@ -401,7 +217,7 @@ TEST_F(FileLayerTest, ANewFileAppearsOnlyAtCommit)
         SCOPED_TRACE(way.name);
         fs::remove(target);
         reset_faults();
-        faults.anonymous_open_errno = way.anonymous_open_errno;
+        faults().anonymous_open_errno = way.anonymous_open_errno;
         auto out = OutputFile::create(faulty_layer, target.c_str());
         ASSERT_TRUE(out);
         EXPECT_TRUE(out->write(content));
@@ -428,15 +244,15 @@ TEST_F(FileLayerTest, EveryRefusalOfAFileWithoutANameFallsBackToANamedOne)
     for (const int error : {EOPNOTSUPP, EISDIR, EINVAL}) {
         SCOPED_TRACE(error);
         reset_faults();
-        faults.anonymous_open_errno = error;
+        faults().anonymous_open_errno = error;
         EXPECT_TRUE(write_and_commit(faulty_layer, folder / "out", {1, 2}));
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "open named"), 1);
+        EXPECT_EQ(std::count(faults().calls.begin(), faults().calls.end(), "open named"), 1);
         EXPECT_EQ(read_whole_file(folder / "out"), (Bytes{1, 2}));
     }
     reset_faults();
-    faults.anonymous_open_errno = ENOSPC;  // the folder takes no new file at all
+    faults().anonymous_open_errno = ENOSPC;  // the folder takes no new file at all
     EXPECT_FALSE(OutputFile::create(faulty_layer, (folder / "new").c_str()));
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "open named"), 0);
+    EXPECT_EQ(std::count(faults().calls.begin(), faults().calls.end(), "open named"), 0);
     EXPECT_EQ(folder.names(), std::set<std::string>{"out"});
 }
 
@@ -470,7 +286,7 @@ TEST_F(FileLayerTest, NewFilesFollowTheirModeAndTheUmaskReplacedFilesKeepTheirBi
             SCOPED_TRACE(std::string(way.name) + ", umask " + std::to_string(c.umask) + ", mode " +
                          std::to_string(static_cast<int>(c.mode)));
             reset_faults();
-            faults.anonymous_open_errno = way.anonymous_open_errno;
+            faults().anonymous_open_errno = way.anonymous_open_errno;
             const std::string fresh = folder / "fresh";
             const std::string kept = folder / "kept";
             fs::remove(fresh);
@@ -517,7 +333,7 @@ TEST_F(FileLayerTest, AReplacedFileOfAnotherUserLendsNothing)
         for (const NewFileMode mode : {NewFileMode::private_key, NewFileMode::shared}) {
             SCOPED_TRACE(way.name);
             reset_faults();
-            faults.anonymous_open_errno = way.anonymous_open_errno;
+            faults().anonymous_open_errno = way.anonymous_open_errno;
             write_whole_file(planted, {1});
             ASSERT_EQ(::chown(planted.c_str(), OTHER_USER, OTHER_GROUP), 0);
             ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
@@ -542,12 +358,12 @@ TEST_F(FileLayerTest, ANamedTemporaryFileIsPrivateUntilTheCommit)
 {
     SKIP_ON_WINDOWS("permission bits");
     const std::string target = folder / "shared";
-    faults.anonymous_open_errno = EOPNOTSUPP;
+    faults().anonymous_open_errno = EOPNOTSUPP;
     const mode_t saved = ::umask(0);
     std::optional<OutputFile> out = OutputFile::create(faulty_layer, target.c_str(), NewFileMode::shared);
     ::umask(saved);
     ASSERT_TRUE(out);
-    EXPECT_EQ(created_modes, std::vector<mode_t>{0600});
+    EXPECT_EQ(faults().created_modes, std::vector<unsigned>{0600});
     out->write(Bytes{1});
     for (const std::string& name : folder.names()) {
         struct stat info;
@@ -625,7 +441,7 @@ TEST_F(FileLayerTest, TheOutputLandsInTheFolderItWasMadeIn)
     for (const Way& way : WAYS) {
         SCOPED_TRACE(way.name);
         reset_faults();
-        faults.anonymous_open_errno = way.anonymous_open_errno;
+        faults().anonymous_open_errno = way.anonymous_open_errno;
         fs::remove_all(folder / "sub");
         fs::remove_all(folder / "moved");
         fs::create_directory(folder / "sub");
@@ -649,7 +465,7 @@ TEST_F(FileLayerTest, AnOutputThatMustNotReplaceLeavesWhatAppearedMeanwhile)
     for (const Way& way : WAYS) {
         SCOPED_TRACE(way.name);
         reset_faults();
-        faults.anonymous_open_errno = way.anonymous_open_errno;
+        faults().anonymous_open_errno = way.anonymous_open_errno;
         fs::remove(target);
         std::optional<OutputFile> out =
             OutputFile::create(faulty_layer, target.c_str(), NewFileMode::shared, OutputFile::IfTargetExists::fail);
@@ -680,7 +496,7 @@ TEST_F(FileLayerTest, TheStartCanBeWrittenOverWhateverHasBeenHandedOver)
         for (const Way& way : WAYS) {
             SCOPED_TRACE(std::string(way.name) + ", " + std::to_string(length) + " bytes");
             reset_faults();
-            faults.anonymous_open_errno = way.anonymous_open_errno;
+            faults().anonymous_open_errno = way.anonymous_open_errno;
             Bytes content = pattern_bytes(length, 1);
             auto out = OutputFile::create(faulty_layer, (folder / "out").c_str());
             ASSERT_TRUE(out);
@@ -710,7 +526,7 @@ TEST_F(FileLayerTest, TheStartIsNotWrittenOverWhereItCannotBe)
     device->write(pattern_bytes(10));
     EXPECT_FALSE(device->overwrite_start(pattern_bytes(5, 3)));
 
-    faults.lseek_fails = true;
+    faults().lseek_fails = true;
     auto failing = OutputFile::create(faulty_layer, (folder / "failing").c_str());
     ASSERT_TRUE(failing);
     failing->write(pattern_bytes(100000));
@@ -751,7 +567,7 @@ TEST_F(FileLayerTest, ALinkChainIsFollowedAndStays)
         SCOPED_TRACE(way.name);
         write_whole_file(folder / "sub/real", pattern_bytes(500, 1));
         reset_faults();
-        faults.anonymous_open_errno = way.anonymous_open_errno;
+        faults().anonymous_open_errno = way.anonymous_open_errno;
         auto out = OutputFile::create(faulty_layer, (folder / "first").c_str());
         ASSERT_TRUE(out);
         out->write(content);
@@ -849,10 +665,10 @@ TEST_F(FileLayerTest, AnExistingFileThatRefusesWritingIsNotReplaced)
 {
     const std::string target = folder / "locked";
     write_whole_file(target, {1, 2});
-    faults.existing_open_errno = EACCES;
+    faults().existing_open_errno = EACCES;
     EXPECT_FALSE(OutputFile::create(faulty_layer, target.c_str()));
     reset_faults();
-    faults.creating_open_errno = EMFILE;  // no descriptor left for the temporary file
+    faults().creating_open_errno = EMFILE;  // no descriptor left for the temporary file
     EXPECT_FALSE(OutputFile::create(faulty_layer, target.c_str()));
     EXPECT_FALSE(OutputFile::create(faulty_layer, (folder / "new").c_str()));
     EXPECT_EQ(read_whole_file(target), (Bytes{1, 2}));
@@ -897,12 +713,12 @@ TEST_F(FileLayerTest, EveryFailureLeavesTheTargetAsItWas)
                 write_whole_file(target, old_content);
             }
             reset_faults();
-            faults.anonymous_open_errno = way.anonymous_open_errno;
-            faults.write_budget = c.write_budget;
-            faults.close_fails = c.close_fails;
-            faults.rename_fails = c.rename_fails;
-            faults.fdatasync_fails = c.fdatasync_fails;
-            faults.linkat_fails = c.linkat_fails;
+            faults().anonymous_open_errno = way.anonymous_open_errno;
+            faults().write_budget = c.write_budget;
+            faults().close_fails = c.close_fails;
+            faults().rename_errno = c.rename_fails ? EXDEV : 0;
+            faults().fdatasync_fails = c.fdatasync_fails;
+            faults().linkat_fails = c.linkat_fails;
             EXPECT_FALSE(write_and_commit(faulty_layer, target, content));
             if (existing) {
                 EXPECT_EQ(read_whole_file(target), old_content);
@@ -937,14 +753,14 @@ TEST_F(FileLayerTest, TheDataIsOnTheDiskBeforeTheRenameAndTheFolderAfter)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.way.name);
         reset_faults();
-        faults.anonymous_open_errno = c.way.anonymous_open_errno;
+        faults().anonymous_open_errno = c.way.anonymous_open_errno;
         EXPECT_TRUE(write_and_commit(faulty_layer, target, pattern_bytes(100000)));
-        EXPECT_EQ(calls, c.expected);
+        EXPECT_EQ(faults().calls, c.expected);
     }
     // Written in place: nothing to rename, nothing flushed.
     reset_faults();
     EXPECT_TRUE(write_and_commit(faulty_layer, "/dev/null", pattern_bytes(100000)));
-    EXPECT_EQ(calls, (std::vector<std::string>{"open existing", "write", "close"}));
+    EXPECT_EQ(faults().calls, (std::vector<std::string>{"open existing", "write", "close"}));
 }
 
 // Flushes of the data counted from any thread; the first fails when asked to.
@@ -1029,14 +845,14 @@ TEST_F(FileLayerTest, ASignalRemovesTheTemporaryNameAndEndsTheRunByItself)
                     }
                     const int ended_by = signal_that_ends([&] {
                         reset_faults();
-                        faults.anonymous_open_errno = way.anonymous_open_errno;
+                        faults().anonymous_open_errno = way.anonymous_open_errno;
                         auto out = OutputFile::create(faulty_layer, target.c_str());
                         if (!out) {
                             return;
                         }
                         out->write(pattern_bytes(100000));
                         if (at_rename) {
-                            signal_at_rename = signal_number;
+                            faults().signal_at_rename = signal_number;
                             out->commit();
                         } else {
                             ::raise(signal_number);
@@ -1057,11 +873,11 @@ TEST_F(FileLayerTest, ASignalRemovesTheTemporaryNameAndEndsTheRunByItself)
 
 TEST_F(FileLayerTest, WriteReportsTheFailureAndStopsWriting)
 {
-    faults.write_budget = 100;
+    faults().write_budget = 100;
     auto out = OutputFile::create(faulty_layer, (folder / "target").c_str());
     ASSERT_TRUE(out);
     EXPECT_FALSE(out->write(pattern_bytes(70000)));
-    faults.write_budget = std::numeric_limits<std::size_t>::max();
+    faults().write_budget = std::numeric_limits<std::size_t>::max();
     EXPECT_FALSE(out->write(pattern_bytes(10)));  // no recovery once bytes were lost
     EXPECT_FALSE(out->commit());
     EXPECT_TRUE(folder.names().empty());
@@ -1069,7 +885,7 @@ TEST_F(FileLayerTest, WriteReportsTheFailureAndStopsWriting)
 
 TEST_F(FileLayerTest, ShortWritesThatGoOnAreCompleted)
 {
-    faults.largest_write = 999;
+    faults().largest_write = 999;
     const Bytes content = pattern_bytes(150000);
     EXPECT_TRUE(write_and_commit(faulty_layer, folder / "target", content));
     EXPECT_EQ(read_whole_file(folder / "target"), content);

@@ -13,6 +13,7 @@
 #include "format/crypted_header.h"
 #include "messages/messages.h"
 #include "system/file_layer.h"
+#include "testing/faulty_file_layer.h"
 #include "testing/file_layer_testing.h"
 #include "testing/reference_crc32.h"
 
@@ -57,22 +58,3 @@ Bytes keystream_of(const Bytes& key, std::uint32_t mix_position, std::uint32_t w
 // The crypted file that holds `plain` under `header`, made with `key`.
 Bytes crypted_from_parts(const Bytes& key, const CryptedHeader& header, const Bytes& plain);
 
-// What the faulty file layer does wrong; reset by each use of
-// faulty_file_layer().
-struct Faults {
-    std::string path;                  // the file that read faults, fstat and counting concern
-    bool fail_read = false;            // reads of `path` fail with EIO
-    bool fail_write = false;           // every write fails with ENOSPC
-    bool fail_close_written = false;   // closing a file opened for writing fails with EIO
-    bool fail_rename = false;          // every rename fails with EIO
-    bool refuse_writing_path = false;  // opening `path` for writing fails with EROFS
-    bool refuse_new_files = false;     // making any file fails with EACCES
-    bool path_not_regular = false;     // fstat shows `path` as a character device
-    int writes_to_path = 0;            // writes made to `path`, counted
-    int writes = 0;                    // writes made to any file, counted
-};
-
-// A file layer that makes the system's calls except where `faults()` says
-// otherwise. Starts with no faults.
-const FileLayer& faulty_file_layer();
-Faults& faults();

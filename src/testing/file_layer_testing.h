@@ -18,6 +18,7 @@
 
 #include "system/file_layer.h"
 #include "testing/captured_console.h"
+#include "testing/faulty_file_layer.h"
 #include "testing/scratch_folder.h"
 
 // What the systems the tests run on have and lack.
@@ -59,30 +60,13 @@ inline void give_second_name(const std::string& existing, const std::string& nam
     }
 }
 
-namespace file_layer_testing_detail {
-inline std::size_t read_budget = 0;
-
-inline ssize_t read_within_budget(int fd, void* buffer, std::size_t count)
-{
-    if (read_budget == 0) {
-        errno = EIO;
-        return -1;
-    }
-    const ssize_t got = system_file_layer().read(fd, buffer, std::min(count, read_budget));
-    if (got > 0) {
-        read_budget -= static_cast<std::size_t>(got);
-    }
-    return got;
-}
-}  // namespace file_layer_testing_detail
-
-// The system's calls, but reads that deliver `budget` bytes in all and then
-// fail with EIO. One such layer at a time: the budget is shared.
+// The faulty file layer with reads that deliver `budget` bytes in all and
+// then fail with EIO, and no other fault. One such layer at a time: the
+// faults are shared.
 inline FileLayer reads_that_fail_after(std::size_t budget)
 {
-    file_layer_testing_detail::read_budget = budget;
-    FileLayer files = system_file_layer();
-    files.read = file_layer_testing_detail::read_within_budget;
+    const FileLayer& files = faulty_file_layer();
+    faults().read_budget = budget;
     return files;
 }
 
