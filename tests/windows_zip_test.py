@@ -96,6 +96,9 @@ def main(cpack, objdump, build, name):
                 failures.append(f"{page} holds hyphens (U+2010) of line breaking")
             for path in re.findall(rb"/usr/\S*", text):
                 failures.append(f"{page} names the path {path.decode()} of a Linux installation")
+            for advice in (b"chmod", b"umask"):
+                if advice in text:
+                    failures.append(f"{page} gives POSIX advice ({advice.decode()})")
         if top + "examples/encrypt.par" in names:
             example = archive.read(top + "examples/encrypt.par")
             if b"chmod" in example:
