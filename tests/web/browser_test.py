@@ -8,6 +8,7 @@ folder for a screenshot of each mode). Run with the system's Python, which
 has Debian's python3-selenium. Prints "N passed, N failed".
 """
 
+import base64
 import functools
 import hashlib
 import json
@@ -35,6 +36,7 @@ PAGE = pathlib.Path(os.environ["ORVAN_PAGE"]).resolve()
 SHOTS = pathlib.Path(os.environ["ORVAN_SHOTS"])
 AUTHENTICATION = "a quite long authentication, with blanks"
 LARGE = 256 << 20
+PIECE = 4 << 20
 
 # The outcomes of page_outcome.h, as the result box shows them.
 FAILED, KEY_FILE_MADE, ENCRYPTED, DECRYPTED, DECRYPTED_CRC_WRONG = "0", "1", "2", "3", "4"
@@ -108,10 +110,11 @@ class Browser:
         element.clear()
         element.send_keys(value)
 
-    def run(self, form, timeout=60):
+    def run(self, form, timeout=60, sample=None):
         """Submits `form`, waits for its result, returns (outcome, lines, offered names).
         While it waits it reads the progress bar: `progress_seen` holds the
-        values it found, `slowest_answer` the longest the page took to answer."""
+        values it found, `slowest_answer` the longest the page took to answer;
+        `sample`, if given, is called at each look."""
         for old in self.downloads.iterdir():
             old.unlink()
         self.driver.find_element(By.CSS_SELECTOR, f"#{form} button.run").click()
@@ -126,6 +129,8 @@ class Browser:
                 f" document.querySelector('#{form} progress').value];")
             self.slowest_answer = max(self.slowest_answer, time.monotonic() - asked)
             self.progress_seen.append(progress)
+            if sample:
+                sample()
             if outcome:
                 break
             if time.monotonic() > deadline:
@@ -135,6 +140,93 @@ class Browser:
         offered = [link.get_attribute("download")
                    for link in self.driver.find_elements(By.CSS_SELECTOR, f"{box} .offer a")]
         return outcome, lines.splitlines(), offered
+
+    def written(self, form):
+        """The name of the chosen file the form's output was written into, or None."""
+        found = self.driver.find_elements(By.CSS_SELECTOR, f"#{form} .result .offer .written")
+        return found[0].get_attribute("data-name") if found else None
+
+    def pick_in_private_storage(self, name, content=None):
+        """Replaces the browser's save picker (which needs a person) by one that
+        hands out `name` in the page's private file system, holding `content`
+        beforehand if given; `window.picked` records what the page suggested."""
+        failed = self.driver.execute_async_script("""
+            const [name, content, done] = arguments;
+            (async () => {
+                const folder = await navigator.storage.getDirectory();
+                for await (const old of folder.keys()) await folder.removeEntry(old);
+                const handle = await folder.getFileHandle(name, {create: true});
+                if (content !== null) {
+                    const writable = await handle.createWritable();
+                    await writable.write(Uint8Array.from(atob(content), (c) => c.charCodeAt(0)));
+                    await writable.close();
+                }
+                window.picked = [];
+                window.showSaveFilePicker = async (options) => {
+                    window.picked.push(options.suggestedName);
+                    return handle;
+                };
+                done(null);
+            })().catch((error) => done(String(error)));
+        """, name, None if content is None else base64.b64encode(content).decode("ascii"))
+        assert failed is None, failed
+
+    def private_files(self):
+        """{name: bytes} of the page's private file system."""
+        found = self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            (async () => {
+                const files = {};
+                for await (const [name, handle] of (await navigator.storage.getDirectory()).entries()) {
+                    const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+                    let text = '';
+                    for (let at = 0; at < bytes.length; at += 0x8000) {
+                        text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+                    }
+                    files[name] = btoa(text);
+                }
+                done(files);
+            })();
+        """)
+        return {name: base64.b64decode(content) for name, content in found.items()}
+
+    def private_file_digests(self, name):
+        """The SHA-256 of each PIECE bytes of `name` in the private file system,
+        read a piece at a time, as hex."""
+        return self.driver.execute_async_script("""
+            const [name, piece, done] = arguments;
+            (async () => {
+                const folder = await navigator.storage.getDirectory();
+                const file = await (await folder.getFileHandle(name)).getFile();
+                const digests = [];
+                for (let at = 0; at < file.size; at += piece) {
+                    const bytes = await file.slice(at, at + piece).arrayBuffer();
+                    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+                    digests.push([...digest].map((b) => b.toString(16).padStart(2, '0')).join(''));
+                }
+                done(digests);
+            })();
+        """, name, PIECE)
+
+    def resident_memory(self):
+        """The resident memory of all of the browser's processes, in bytes."""
+        children = {}
+        for entry in pathlib.Path("/proc").iterdir():
+            if entry.name.isdigit():
+                try:
+                    status = (entry / "status").read_text()
+                except OSError:
+                    continue
+                fields = dict(line.split(":", 1) for line in status.splitlines() if ":" in line)
+                children.setdefault(int(fields["PPid"]), []).append((int(entry.name), fields))
+        total = 0
+        waiting = [self.driver.service.process.pid]
+        while waiting:
+            for pid, fields in children.get(waiting.pop(), []):
+                waiting.append(pid)
+                if "VmRSS" in fields:
+                    total += int(fields["VmRSS"].split()[0]) * 1024
+        return total
 
     def verdict(self, form):
         return self.driver.find_element(By.CSS_SELECTOR, f"#{form} .result .verdict").text
@@ -216,7 +308,12 @@ class BrowserTests:
         self.letter.write_bytes(b"Dear Anna,\r\nthe figures are attached.\r\n" * 300 + bytes(range(256)))
 
     def fresh_page(self):
+        """The page as in a browser without the File System Access API: outputs
+        are offered for download (a test that wants them streamed into a file
+        gives the page a picker)."""
         self.browser.open(self.url)
+        assert self.browser.driver.execute_script(
+            "delete window.showSaveFilePicker; return typeof window.showSaveFilePicker;") == "undefined"
 
     def test_make_key_file_matches_the_program(self):
         self.fresh_page()
@@ -298,20 +395,29 @@ class BrowserTests:
         outcome, lines, offered = self.browser.run("encrypt")
         assert outcome == ENCRYPTED and offered == ["letter.txt.crypt"], (outcome, lines, offered)
 
-    def test_save_as_writes_the_plain_file_through_the_file_system_access_api(self):
-        # The browser's own picker needs a person; this one takes the chunks.
-        outcome, _, _ = self.decrypt_in_page(self.crypted_by_the_program(), self.key)
-        assert outcome == DECRYPTED, outcome
+    def test_a_cancelled_picker_offers_a_download_and_save_as(self):
+        # The browser's own picker needs a person; this one is cancelled when
+        # the run starts, and takes the chunks when "Save as ..." is clicked.
+        self.fresh_page()
         self.browser.driver.execute_script("""
-            window.saved = {chunks: [], closed: false};
+            window.saved = {names: [], chunks: [], closed: false};
             window.showSaveFilePicker = async (options) => {
-                window.saved.name = options.suggestedName;
+                window.saved.names.push(options.suggestedName);
+                if (window.saved.names.length === 1) {
+                    throw new DOMException('The user aborted a request.', 'AbortError');
+                }
                 return {createWritable: async () => new WritableStream({
                     write(chunk) { window.saved.chunks.push(new Uint8Array(chunk)); },
                     close() { window.saved.closed = true; },
                 })};
             };
         """)
+        self.browser.show("decrypt")
+        self.browser.choose("decrypt-crypted", self.crypted_by_the_program())
+        self.browser.choose("decrypt-key", self.key)
+        outcome, _, offered = self.browser.run("decrypt")
+        assert outcome == DECRYPTED and offered == ["letter.txt"], (outcome, offered)
+        assert self.browser.download("decrypt").read_bytes() == self.letter.read_bytes()
         self.browser.driver.find_element(By.CSS_SELECTOR, "#decrypt .result .offer button").click()
         WebDriverWait(self.browser.driver, 30).until(lambda d: d.execute_script("return window.saved.closed"))
         saved = self.browser.driver.execute_async_script("""
@@ -319,10 +425,10 @@ class BrowserTests:
             (async () => {
                 const bytes = await new Blob(window.saved.chunks).arrayBuffer();
                 const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
-                done([window.saved.name, [...digest].map((b) => b.toString(16).padStart(2, '0')).join('')]);
+                done([window.saved.names, [...digest].map((b) => b.toString(16).padStart(2, '0')).join('')]);
             })();
         """)
-        assert saved == ["letter.txt", hashlib.sha256(self.letter.read_bytes()).hexdigest()], saved
+        assert saved == [["native", "letter.txt"], hashlib.sha256(self.letter.read_bytes()).hexdigest()], saved
 
     def crypted_by_the_program(self, name="native.crypt"):
         folder = self.work / "native"
@@ -348,6 +454,66 @@ class BrowserTests:
         self.browser.screenshot(f"decrypt-{self.where}.png")
         plain = self.browser.download("decrypt")
         assert plain.read_bytes() == self.letter.read_bytes()
+
+    def test_each_output_is_written_into_the_file_picked_when_the_run_starts(self):
+        crypted = self.crypted_by_the_program()
+        for form, fields, expected_outcome, suggested in (
+                ("make", {"make-authentication": AUTHENTICATION, "make-authentication-again": AUTHENTICATION,
+                          "make-length": "9000", "make-key-name": "made.key"}, KEY_FILE_MADE, "made.key"),
+                ("encrypt", {"encrypt-plain": self.letter, "encrypt-key": self.key}, ENCRYPTED, "letter.txt.crypt"),
+                ("decrypt", {"decrypt-crypted": crypted, "decrypt-key": self.key}, DECRYPTED, "native")):
+            self.fresh_page()
+            # What the file held before is replaced, not kept in part.
+            self.browser.pick_in_private_storage("chosen", b"old content, longer than nothing" * 2000)
+            self.browser.show(form)
+            for field, value in fields.items():
+                if isinstance(value, pathlib.Path):
+                    self.browser.choose(field, value)
+                else:
+                    self.browser.type(field, value)
+            outcome, lines, offered = self.browser.run(form)
+            assert outcome == expected_outcome and offered == [], (form, outcome, lines, offered)
+            assert self.browser.driver.execute_script("return window.picked") == [suggested], form
+            assert self.browser.written(form) == "chosen", form
+            written = self.browser.private_files()
+            assert list(written) == ["chosen"], (form, list(written))
+            if form == "make":
+                assert written["chosen"] == self.key.read_bytes(), "the key file differs from orvan-en -m"
+            elif form == "decrypt":
+                assert written["chosen"] == self.letter.read_bytes()
+            else:
+                back = self.work / "streamed"
+                shutil.rmtree(back, ignore_errors=True)
+                back.mkdir()
+                (back / "letter.crypt").write_bytes(written["chosen"])
+                shutil.copy(self.key, back / "office.key")
+                assert run_native(back, "-d", "-c", "letter.crypt", "-k", "office.key")[-1] == "CRC ok!"
+                assert (back / "letter.txt").read_bytes() == self.letter.read_bytes()
+
+    def test_a_failed_run_leaves_the_picked_file_as_it_was(self):
+        other = self.work / "other.key"
+        if not other.exists():
+            run_native(self.work, "-m", "-k", "other.key", "-l", "9000", "-a", "another authentication")
+        damaged = self.crypted_by_the_program("damaged-stream.crypt")
+        content = bytearray(damaged.read_bytes())
+        content[len(content) // 2] ^= 0x20
+        damaged.write_bytes(bytes(content))
+        for crypted, key, expected_outcome, last_line in (
+                (self.crypted_by_the_program(), other, FAILED,
+                 "Error: Wrong key file, or the encrypted file is damaged!"),
+                (damaged, self.key, DECRYPTED_CRC_WRONG, "CRC wrong!")):
+            self.fresh_page()
+            before = b"the file as it was\n" * 100
+            self.browser.pick_in_private_storage("letter.txt", before)
+            self.browser.show("decrypt")
+            self.browser.choose("decrypt-crypted", crypted)
+            self.browser.choose("decrypt-key", key)
+            outcome, lines, offered = self.browser.run("decrypt")
+            assert outcome == expected_outcome and lines[-1] == last_line, (outcome, lines)
+            assert offered == [] and self.browser.written("decrypt") is None, offered
+            assert self.browser.verdict("decrypt") in (
+                "Nothing was written.", "The CRC does not match: the file is not offered.")
+            assert self.browser.private_files() == {"letter.txt": before}
 
     def native_verdict(self, crypted, key):
         """The last line orvan-en prints when it decrypts `crypted` with `key`."""
@@ -433,7 +599,44 @@ def large_file_tests(tests):
         crypted.unlink()
         plain.unlink()
 
-    return [test_a_256_mib_file_end_to_end]
+    def test_a_256_mib_file_streams_into_the_picked_file_in_bounded_memory():
+        folder = tests.work / "large-stream"
+        folder.mkdir()
+        plain = folder / "large.bin"
+        write_pattern(plain, LARGE)
+        shutil.copy(tests.key, folder / "office.key")
+        run_native(folder, "-e", "-f", "large.bin", "-c", "large.crypt", "-k", "office.key")
+        tests.fresh_page()
+        # A small run first, so that what is measured is the run, not the
+        # worker's start and the module's loading.
+        tests.browser.pick_in_private_storage("letter.txt")
+        tests.browser.show("decrypt")
+        tests.browser.choose("decrypt-crypted", tests.crypted_by_the_program())
+        tests.browser.choose("decrypt-key", tests.key)
+        assert tests.browser.run("decrypt")[0] == DECRYPTED
+        tests.browser.pick_in_private_storage("large.bin")
+        tests.browser.choose("decrypt-crypted", folder / "large.crypt")
+        tests.browser.choose("decrypt-key", tests.key)
+        before = tests.browser.resident_memory()
+        peak = [before]
+        outcome, lines, _ = tests.browser.run(
+            "decrypt", timeout=600, sample=lambda: peak.append(tests.browser.resident_memory()))
+        assert outcome == DECRYPTED and tests.browser.written("decrypt") == "large.bin", (outcome, lines)
+        grown = max(peak) - before
+        print(f"     the browser's resident memory grew by {grown >> 20} MiB at most "
+              f"while {LARGE >> 20} MiB streamed")
+        # Pages the worker has handed over wait for the collector, so the
+        # browser's memory rises and falls by some 100 MiB whatever the size;
+        # an output kept whole would add all of its 256 MiB.
+        assert grown < LARGE * 3 // 4, f"{grown >> 20} MiB"
+        expected = []
+        with open(plain, "rb") as f:
+            for piece in iter(lambda: f.read(PIECE), b""):
+                expected.append(hashlib.sha256(piece).hexdigest())
+        assert tests.browser.private_file_digests("large.bin") == expected
+        shutil.rmtree(folder)
+
+    return [test_a_256_mib_file_end_to_end, test_a_256_mib_file_streams_into_the_picked_file_in_bounded_memory]
 
 
 def run_all(named_tests):
@@ -453,9 +656,16 @@ def run_all(named_tests):
     return passed, failed
 
 
+# The tests that give the page a file of its private file system as the one
+# picked: Chromium has none for pages opened from the disk.
+PRIVATE_STORAGE_TESTS = {"test_each_output_is_written_into_the_file_picked_when_the_run_starts",
+                         "test_a_failed_run_leaves_the_picked_file_as_it_was"}
+
+
 def methods(tests, where):
     return [(f"{where}: {name}", getattr(tests, name)) for name in sorted(dir(tests))
-            if name.startswith("test_") and name != "test_no_request_leaves_the_page"] + \
+            if name.startswith("test_") and name != "test_no_request_leaves_the_page"
+            and not (where == "file://" and name in PRIVATE_STORAGE_TESTS)] + \
         [(f"{where}: test_no_request_leaves_the_page", tests.test_no_request_leaves_the_page)]
 
 

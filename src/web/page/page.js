@@ -29,6 +29,7 @@ const TEXTS = {
         download: 'Download',
         save: 'Save as ...',
         saved: 'Saved.',
+        written: 'Written into the chosen file',
         working: 'Working ...',
         verdict_ok: 'CRC ok: the decrypted file is complete and unchanged.',
         verdict_wrong: 'The CRC does not match: the file is not offered.',
@@ -61,6 +62,7 @@ const TEXTS = {
         download: 'Herunterladen',
         save: 'Speichern unter ...',
         saved: 'Gespeichert.',
+        written: 'In die gewählte Datei geschrieben',
         working: 'Bitte warten ...',
         verdict_ok: 'CRC ok: die entschlüsselte Datei ist vollständig und unverändert.',
         verdict_wrong: 'Die CRC stimmt nicht: die Datei wird nicht angeboten.',
@@ -130,8 +132,16 @@ function clearResult(form) {
     box.className = 'result';
 }
 
-function offer(form, file) {
+function offer(form, file, target) {
     const place = result(form).querySelector('.offer');
+    if (file.streamed) {
+        const written = document.createElement('span');
+        written.className = 'written';
+        written.dataset.name = target.name;
+        written.textContent = `${text('written')}: ${target.name}`;
+        place.append(written);
+        return;
+    }
     const link = document.createElement('a');
     link.href = URL.createObjectURL(file.blob);
     link.download = file.name;
@@ -156,7 +166,7 @@ function offer(form, file) {
     }
 }
 
-function finish(form, message) {
+function finish(form, message, target) {
     const box = result(form);
     box.querySelector('.lines').textContent = message.lines.join('\n');
     const verdict = box.querySelector('.verdict');
@@ -172,26 +182,85 @@ function finish(form, message) {
         verdict.textContent = text('verdict_failed');
     }
     box.classList.add(good ? 'good' : 'bad');
-    if (good) offer(form, message.file);
+    if (good) offer(form, message.file, target);
     box.dataset.outcome = String(message.outcome);
     if (!good) form.querySelector('progress').value = 0;
 }
 
-function start(form, job) {
+// The file the user picks for the output, where the browser lets a page
+// write one: the picker is asked at once, while the click that started the
+// run still counts as the user's. Null (the output is then offered for
+// download) without that means, or when the user cancels.
+async function pickTarget(suggestedName) {
+    if (!window.showSaveFilePicker) return null;
+    try {
+        const handle = await window.showSaveFilePicker({ suggestedName });
+        return { name: handle.name, writable: await handle.createWritable() };
+    } catch {
+        return null;
+    }
+}
+
+// Writes the pieces the worker sends, in order, at their positions. The
+// browser writes them to a file of its own beside the chosen one, which
+// close() puts in its place and abort() removes: the chosen file is replaced
+// only by a complete, good output.
+function targetStream(writable) {
+    let queue = Promise.resolve();
+    return {
+        write(position, bytes) {
+            queue = queue
+                .then(() => writable.write({ type: 'write', position, data: bytes }))
+                .then(() => bytes.fill(0));
+        },
+        async close(size) {
+            await queue;
+            await writable.truncate(size);
+            await writable.close();
+        },
+        async abort() {
+            await queue.catch(() => {});
+            await writable.abort().catch(() => {});
+        },
+    };
+}
+
+async function start(form, job, suggestedName) {
     busy = true;
+    const picked = pickTarget(suggestedName);
     clearResult(form);
     result(form).querySelector('.lines').textContent = text('working');
     form.querySelector('progress').value = 0;
     for (const button of document.querySelectorAll('button.run')) button.disabled = true;
-    const end = (message) => {
+    let target = null;
+    let stream = null;
+    let ended = false;
+    const end = async (message) => {
+        if (ended) return;
+        ended = true;
+        let outcome = message;
+        if (stream && message.file) {
+            try {
+                await stream.close(message.file.size);
+            } catch (error) {
+                await stream.abort();
+                outcome = { outcome: -1, lines: message.lines.concat(String(error)), file: null };
+            }
+        } else if (stream) {
+            await stream.abort();
+        }
         busy = false;
         for (const button of document.querySelectorAll('button.run')) button.disabled = false;
-        finish(form, message);
+        finish(form, outcome, target);
     };
     worker.onmessage = (event) => {
         const message = event.data;
         if (message.type === 'progress') {
             form.querySelector('progress').value = message.percent;
+            return;
+        }
+        if (message.type === 'write') {
+            stream.write(message.position, message.bytes);
             return;
         }
         end(message);
@@ -204,8 +273,14 @@ function start(form, job) {
         worker = new Worker(workerScript);
         end({ outcome: -1, lines: [String(event.message || event.type)], file: null });
     };
+    target = await picked;
+    if (ended) {
+        if (target) await target.writable.abort().catch(() => {});
+        return;
+    }
+    stream = target && targetStream(target.writable);
     const transfer = job.authentication ? [job.authentication.buffer] : [];
-    worker.postMessage({ ...job, german: language === 'de' }, transfer);
+    worker.postMessage({ ...job, stream: stream !== null, german: language === 'de' }, transfer);
 }
 
 function refuse(form, key) {
@@ -236,16 +311,18 @@ document.getElementById('make').addEventListener('submit', (event) => {
         refuse(form, 'differ');
         return;
     }
+    const keyName = form.querySelector('#make-key-name').value;
     start(form, {
         mode: 'make',
         authentication,
         length: form.querySelector('#make-length').value.trim(),
-        keyName: form.querySelector('#make-key-name').value,
-    });
+        keyName,
+    }, keyName);
 });
 
-// A form of files: its job once every file field has a file.
-function onFilesSubmitted(id, fields, job) {
+// A form of files: its job once every file field has a file, and the name
+// suggested for its output.
+function onFilesSubmitted(id, fields, job, suggestedName) {
     document.getElementById(id).addEventListener('submit', (event) => {
         event.preventDefault();
         const form = event.target;
@@ -255,7 +332,8 @@ function onFilesSubmitted(id, fields, job) {
             refuse(form, 'choose');
             return;
         }
-        start(form, job(form, ...picked));
+        const run = job(form, ...picked);
+        start(form, run, suggestedName(run));
     });
 }
 
@@ -264,13 +342,22 @@ onFilesSubmitted('encrypt', ['encrypt-plain', 'encrypt-key'], (form, plain, key)
     plain,
     key,
     cryptedName: form.querySelector('#encrypt-crypted-name').value || `${plain.name}.crypt`,
-}));
+}), (run) => run.cryptedName);
+
+// The name stored in a crypted file is known only once its header has been
+// decrypted, long after the click that may open the picker: the picker
+// suggests the crypted file's name without its extension (which usually is
+// the stored name), and the plain file is written under the name picked.
+function plainName(cryptedName) {
+    const dot = cryptedName.lastIndexOf('.');
+    return dot > 0 ? cryptedName.slice(0, dot) : `${cryptedName}.plain`;
+}
 
 onFilesSubmitted('decrypt', ['decrypt-crypted', 'decrypt-key'], (form, crypted, key) => ({
     mode: 'decrypt',
     crypted,
     key,
-}));
+}), (run) => plainName(run.crypted.name));
 
 for (const tab of document.querySelectorAll('nav button[data-form]')) {
     tab.addEventListener('click', () => {

@@ -1,10 +1,13 @@
 // The page's worker: runs one working mode at a time, in the wasm build of
 // the programs' driver, on the files the page hands it. The files chosen are
-// read in pieces where they lie (WORKERFS); the output is made in pages that
-// are handed to the browser's Blob storage as they fill (which keeps large
-// ones on its disk, not in the page's memory), and handed back as one Blob
-// only when the run ended well. The authentication and every copy of key
-// material made here are overwritten when a run ends.
+// read in pieces where they lie (WORKERFS); the output is made in pages. When
+// the page streams the output into a file the user chose, each page past the
+// first is handed to the page as it fills, with its position, and the rest
+// once the run ended well; otherwise full pages go to the browser's Blob
+// storage (which keeps large ones on its disk, not in the page's memory) and
+// are handed back as one Blob only when the run ended well. The
+// authentication and every copy of key material made here are overwritten
+// when a run ends.
 'use strict';
 
 let printed = [];
@@ -24,14 +27,25 @@ function report(total) {
 }
 
 // An output file in pages of PAGE_SIZE bytes. A full page past the first
-// goes to the browser's Blob storage once the writes have moved past it; the
-// first stays in memory, since encryption writes its header there last.
+// leaves once the writes have moved past it; the first stays in memory,
+// since encryption writes its header there last. A page has left either
+// for the browser's Blob storage (a Blob) or, with a stream, for the page
+// (null): a later write there follows it as a write of its own, and a read
+// there is an error.
 const PAGE_SIZE = 4 << 20;
 
 class PagedOutput {
-    constructor() {
-        this.pages = [];  // Uint8Array in memory, or Blob once handed over
+    // `stream`, if given, is shared by the files of one run: the first file
+    // written to takes it (the others are the file layer's empty guards).
+    constructor(stream) {
+        this.pages = [];
         this.size = 0;
+        this.stream = stream;
+    }
+
+    streaming() {
+        if (this.stream && this.stream.owner === null) this.stream.owner = this;
+        return Boolean(this.stream) && this.stream.owner === this;
     }
 
     page(index) {
@@ -45,24 +59,35 @@ class PagedOutput {
     }
 
     write(source, position) {
+        const streaming = this.streaming();
         let done = 0;
         while (done < source.length) {
             const at = position + done;
             const index = Math.floor(at / PAGE_SIZE);
             const inPage = at % PAGE_SIZE;
             const count = Math.min(source.length - done, PAGE_SIZE - inPage);
-            this.page(index).set(source.subarray(done, done + count), inPage);
+            const piece = source.subarray(done, done + count);
+            if (index < this.pages.length && this.pages[index] === null) {
+                this.stream.send(at, piece.slice());
+            } else {
+                this.page(index).set(piece, inPage);
+            }
             done += count;
         }
         this.size = Math.max(this.size, position + source.length);
         const current = Math.floor(this.size / PAGE_SIZE);
         for (let index = 1; index < current; index++) {
-            if (!(this.pages[index] instanceof Blob)) this.handOver(index);
+            if (this.pages[index] instanceof Uint8Array) this.handOver(index, streaming);
         }
     }
 
-    handOver(index) {
+    handOver(index, streaming) {
         const page = this.pages[index];
+        if (streaming) {
+            this.pages[index] = null;
+            this.stream.send(index * PAGE_SIZE, page);
+            return;
+        }
         this.pages[index] = new Blob([page]);
         page.fill(0);
     }
@@ -75,6 +100,7 @@ class PagedOutput {
             const inPage = at % PAGE_SIZE;
             const count = Math.min(end - at, PAGE_SIZE - inPage);
             const page = this.pages[index];
+            if (page === null) throw new Error('a part of the output already written to the chosen file was read');
             const bytes = page instanceof Blob
                 ? new Uint8Array(new FileReaderSync().readAsArrayBuffer(page.slice(inPage, inPage + count)))
                 : page.subarray(inPage, inPage + count);
@@ -89,6 +115,16 @@ class PagedOutput {
         this.pages.length = Math.ceil(size / PAGE_SIZE);
     }
 
+    // The pages still here, in the stream: the output's end and its first page.
+    finishStream() {
+        this.pages.forEach((page, index) => {
+            if (page instanceof Uint8Array) {
+                this.stream.send(index * PAGE_SIZE, page.subarray(0, Math.min(PAGE_SIZE, this.size - index * PAGE_SIZE)));
+            }
+        });
+        this.pages = [];
+    }
+
     blob() {
         const last = this.pages.length - 1;
         const parts = this.pages.map((page, index) =>
@@ -101,6 +137,17 @@ class PagedOutput {
         this.pages = [];
         this.size = 0;
     }
+}
+
+// The stream of one run into the file the user chose, held by the page:
+// each piece is handed over (not copied) with its position.
+function outputStream() {
+    return {
+        owner: null,
+        send(position, bytes) {
+            postMessage({ type: 'write', position, bytes }, [bytes.buffer]);
+        },
+    };
 }
 
 function loadModule() {
@@ -159,7 +206,7 @@ function watchFiles(module) {
     const createNode = memfs.createNode;
     memfs.createNode = (parent, name, mode, dev) => {
         const node = createNode(parent, name, mode, dev);
-        if (parent && parent.pagedOutput && module.FS.isFile(mode)) node.paged = new PagedOutput();
+        if (parent && parent.pagedOutput && module.FS.isFile(mode)) node.paged = new PagedOutput(parent.stream);
         return node;
     };
     const resize = memfs.resizeFileStorage;
@@ -214,13 +261,20 @@ function mountFile(FS, folder, name, file) {
     return `${folder}/${name}`;
 }
 
-// Copies the one file the run left in `folder`, as a Blob, with its name.
+// The one file the run left in `folder`: its name and size, and its bytes
+// as a Blob or, when it streams, sent after the rest.
 function takeOutput(FS, folder) {
     const names = FS.readdir(folder).filter((name) => name !== '.' && name !== '..');
     if (names.length !== 1) return null;
     const node = FS.lookupPath(`${folder}/${names[0]}`).node;
     if (!FS.isFile(node.mode) || !node.paged) return null;
-    return { name: names[0], blob: node.paged.blob() };
+    const { paged } = node;
+    if (!paged.stream) return { name: names[0], size: paged.size, blob: paged.blob() };
+    // The stream went to another file of the run: this one is not its output.
+    if (!paged.streaming()) return null;
+    const size = paged.size;
+    paged.finishStream();
+    return { name: names[0], size, streamed: true };
 }
 
 // Writes the arguments into the wasm memory as a C argv; returns it and the
@@ -264,6 +318,7 @@ async function run(job) {
     const output = `${root}/out`;
     FS.mkdir(output);
     FS.lookupPath(output).node.pagedOutput = true;
+    if (job.stream) FS.lookupPath(output).node.stream = outputStream();
     const parameterFile = `${root}/orvan.par`;
     FS.writeFile(parameterFile, '');
     const args = ['orvan'];
