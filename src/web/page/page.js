@@ -8,7 +8,9 @@ const TEXTS = {
         help:
             'Everything happens in this page, on this computer: nothing is sent anywhere, and the page works offline. ' +
             'The files it writes are the same as those of orvan-en and orvan-de, and it reads theirs. ' +
-            'Choose the files or drop them on their fields. There is no parameter file here.',
+            'Choose the files or drop them on their fields. There is no parameter file here. ' +
+            'Where the browser allows it, you pick the file for the output when you start; ' +
+            'it is replaced only by a complete, good output.',
         tab_make: 'Make a key file',
         tab_encrypt: 'Encrypt',
         tab_decrypt: 'Decrypt',
@@ -41,7 +43,9 @@ const TEXTS = {
         help:
             'Alles geschieht in dieser Seite, auf diesem Rechner: nichts wird irgendwohin geschickt, und die Seite ' +
             'arbeitet auch offline. Sie schreibt dieselben Dateien wie orvan-en und orvan-de und liest deren Dateien. ' +
-            'Dateien auswählen oder auf ihr Feld ziehen. Eine Parameterdatei gibt es hier nicht.',
+            'Dateien auswählen oder auf ihr Feld ziehen. Eine Parameterdatei gibt es hier nicht. ' +
+            'Wo der Browser es erlaubt, wählen Sie beim Start die Datei für das Ergebnis; ' +
+            'sie wird nur durch ein vollständiges, gutes Ergebnis ersetzt.',
         tab_make: 'Schlüsseldatei anlegen',
         tab_encrypt: 'Verschlüsseln',
         tab_decrypt: 'Entschlüsseln',
