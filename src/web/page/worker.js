@@ -35,8 +35,8 @@ function report(total) {
 const PAGE_SIZE = 4 << 20;
 
 class PagedOutput {
-    // `stream`, if given, is shared by the files of one run: the first file
-    // written to takes it (the others are the file layer's empty guards).
+    // `stream`, if given, is shared by the files made in the output folder
+    // in one run: the first one written to is the output and takes it.
     constructor(stream) {
         this.pages = [];
         this.size = 0;
