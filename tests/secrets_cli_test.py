@@ -79,14 +79,17 @@ class RunningKeyFileGeneration(ScratchFolderTest):
                     given = b"".join(a.encode() + b"\0" for a in arguments)
                     blanked = given.replace(b"\0" + AUTHENTICATION.encode() + b"\0",
                                             b"\0" * (len(AUTHENTICATION) + 2))
+                    program = given[:given.index(b"\0") + 1]
                     child = self.start(arguments)
-                    # Between the start and the scan the arguments are still
-                    # as given; wait for the scan, but not for ever.
+                    # Until the program runs, the list shows the starting
+                    # process's arguments (or nothing, in the instant of the
+                    # exec); then, until the scan, the arguments as given.
+                    # Wait for the scan, but not for ever.
                     deadline = time.monotonic() + 30
                     while True:
                         with open(f"/proc/{child.pid}/cmdline", "rb") as cmdline:
                             shown = cmdline.read()
-                        if shown != given or time.monotonic() > deadline:
+                        if (shown.startswith(program) and shown != given) or time.monotonic() > deadline:
                             break
                         time.sleep(0.01)
                     limits = core_file_limits(child.pid)
