@@ -1,15 +1,9 @@
 #include "testing/crypt_test_files.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <stdexcept>
-
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "cipher/key_material.h"
 #include "cipher/key_schedule.h"
