@@ -83,17 +83,6 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright ${orvan_changelog}
 install(FILES packaging/debian/lintian-overrides RENAME orvan
     DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT debian EXCLUDE_FROM_ALL)
 
-if(ORVAN_BUILD_TESTS)
-    # Renders both pages on every output device man uses and fails on any
-    # warning of the formatter.
-    add_test(NAME man_pages
-        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/man_pages_test.sh ${orvan_man_sources})
-    # Installs the build into a scratch prefix and checks what lands where.
-    add_test(NAME install_layout
-        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/install_layout_test.sh
-                ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/install_layout_test)
-endif()
-
 # One Debian package with both editions.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvan)

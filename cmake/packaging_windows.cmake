@@ -53,14 +53,6 @@ install(FILES ${orvan_windows_texts}/README.txt ${orvan_windows_texts}/LICENSE.t
         DESTINATION .)
 install(FILES ${orvan_windows_texts}/encrypt.par DESTINATION examples)
 
-if(ORVAN_BUILD_TESTS)
-    # Makes the ZIP and checks what it holds.
-    add_test(NAME windows_zip
-        COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/windows_zip_test.py
-                ${CMAKE_CPACK_COMMAND} ${CMAKE_OBJDUMP} ${CMAKE_BINARY_DIR} orvan-${PROJECT_VERSION}-win64.zip)
-    orvan_program_tests(windows_zip)
-endif()
-
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME orvan)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

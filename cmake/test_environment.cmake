@@ -8,7 +8,8 @@
 # command that runs a Windows program (ORVAN_RUNNER): the host's Python runs
 # the test and starts each program under Wine, so a failed test fails the run
 # as it does natively. orvan_emulated_tests(<test>...) makes tests wait for
-# the one Wine server of the test run. Only a Windows build runs under Wine;
+# the one Wine server of the test run (started and stopped by the two tests
+# tests/CMakeLists.txt registers for it). Only a Windows build runs under Wine;
 # the browser build's emulator is node, which needs no server.
 
 set(ORVAN_UNDER_WINE OFF)
@@ -23,13 +24,6 @@ if(ORVAN_UNDER_WINE)
         "#!/bin/sh\n# Runs a Windows program of this build under Wine.\nexec '${ORVAN_RUNNER_COMMAND}' \"$@\"\n")
     file(CHMOD ${ORVAN_RUNNER} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
         GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
-    add_test(NAME wine_server_start
-        COMMAND ${ORVAN_WINE_ENVIRONMENT} ${PROJECT_SOURCE_DIR}/cmake/wine_server.sh start ${ORVAN_WINE})
-    add_test(NAME wine_server_stop
-        COMMAND ${ORVAN_WINE_ENVIRONMENT} ${PROJECT_SOURCE_DIR}/cmake/wine_server.sh stop ${ORVAN_WINE})
-    set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine_server TIMEOUT 300)
-    set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine_server)
 endif()
 
 function(orvan_emulated_tests)
