@@ -100,7 +100,6 @@ std::optional<InputFile> InputFile::open(const FileLayer& files, const char* pat
     }
     struct stat info;
     const bool acceptable = files.fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode) &&
-                            (accept != Accept::regular_file || S_ISREG(info.st_mode)) &&
                             (accept != Accept::by_position || readable_by_position(files, fd, info));
     const std::optional<FileIdentity> identity =
         acceptable ? identity_of_handle(files, fd) : std::nullopt;

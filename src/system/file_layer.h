@@ -24,10 +24,9 @@ bool names_one_of(const char* path, std::initializer_list<std::optional<FileIden
 // An open file read through a buffer. Closed when destroyed.
 class InputFile {
 public:
-    // What a caller can read: anything; only a file read by position (no
-    // FIFO, socket or terminal, whose bytes come once and may never come);
-    // only a regular file.
-    enum class Accept { any_file, by_position, regular_file };
+    // What a caller can read: anything, or only a file read by position (no
+    // FIFO, socket or terminal, whose bytes come once and may never come).
+    enum class Accept { any_file, by_position };
 
     // Opens an existing file for reading; nothing when it cannot be opened.
     // An empty path fails, and so does a directory, which holds no bytes to

@@ -84,29 +84,27 @@ TEST_F(FileLayerTest, OpensOnlyExistingFilesThatHoldBytes)
     for (const std::string& path : {std::string(), folder / "missing", folder / "sub"}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(InputFile::open(system_file_layer(), path.c_str()));
-        EXPECT_FALSE(InputFile::open(system_file_layer(), path.c_str(), InputFile::Accept::regular_file));
+        EXPECT_FALSE(InputFile::open(system_file_layer(), path.c_str(), InputFile::Accept::by_position));
     }
     EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
 // A FIFO without a writer would keep a plain open waiting for ever; a
 // terminal would wait for typing.
-TEST_F(FileLayerTest, AFileReadByPositionOrRegularRefusesAFifoOrTerminalAtOnce)
+TEST_F(FileLayerTest, AFileReadByPositionRefusesAFifoOrTerminalAtOnce)
 {
     const std::string fifo = folder / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const InputFile::Accept accept : {InputFile::Accept::regular_file, InputFile::Accept::by_position}) {
-        auto opening = std::async(std::launch::async, [&] {
-            return InputFile::open(system_file_layer(), fifo.c_str(), accept).has_value();
-        });
-        if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-            const int writer = ::open(fifo.c_str(), O_WRONLY);  // lets the waiting open return
-            opening.wait();
-            ::close(writer);
-            FAIL() << "the open waited for a writer";
-        }
-        EXPECT_FALSE(opening.get());
+    auto opening = std::async(std::launch::async, [&] {
+        return InputFile::open(system_file_layer(), fifo.c_str(), InputFile::Accept::by_position).has_value();
+    });
+    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY);  // lets the waiting open return
+        opening.wait();
+        ::close(writer);
+        FAIL() << "the open waited for a writer";
     }
+    EXPECT_FALSE(opening.get());
 
     const int controller = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(controller, 0);
@@ -117,19 +115,15 @@ TEST_F(FileLayerTest, AFileReadByPositionOrRegularRefusesAFifoOrTerminalAtOnce)
     struct Case {
         std::string path;
         bool by_position;
-        bool regular;
     };
     const Case cases[] = {
-        {folder / "regular", true, true},
-        {"/dev/null", true, false},
-        {terminal, false, false},
+        {folder / "regular", true},
+        {"/dev/null", true},
+        {terminal, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(InputFile::open(system_file_layer(), c.path.c_str(), InputFile::Accept::by_position).has_value(),
                   c.by_position)
-            << c.path;
-        EXPECT_EQ(InputFile::open(system_file_layer(), c.path.c_str(), InputFile::Accept::regular_file).has_value(),
-                  c.regular)
             << c.path;
         EXPECT_TRUE(InputFile::open(system_file_layer(), c.path.c_str()).has_value()) << c.path;
     }
