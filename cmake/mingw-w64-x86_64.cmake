@@ -22,18 +22,29 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Every program the build runs (tests, test discovery) runs under Wine, in a
-# Wine prefix of this build folder, never the home folder's. WINEDEBUG=-all
-# keeps Wine's own notices off standard error, where the programs write
-# nothing; the overrides stop Wine from offering its .NET and HTML add-ons
+# Every program the build runs (tests, test discovery) runs under Wine, by a
+# command that begins with ORVAN_WINE_START: in a Wine prefix of this build
+# folder, never the home folder's; with Wine's notices kept off standard
+# error but for its errors, so that a program Wine fails to start says why;
+# with the overrides that stop Wine from offering its .NET and HTML add-ons
 # when it makes the prefix.
+#
+# Wine starts without address randomisation. Debian's Wine has no preloader,
+# so nothing holds the fixed address of Windows' shared user data page
+# (0x7ffe0000) while the kernel places the Wine loader's heap at random
+# anywhere in the gigabyte above the loader (0x7d000000); with its 132 KiB of
+# heap about one start in 8000 found the page taken, and Wine ended with
+# status 1 before the program ran. Without randomisation the heap stays
+# right above the loader.
 find_program(ORVAN_WINE NAMES wine wine64 PATHS /usr/lib/wine)
-set(ORVAN_WINE_ENVIRONMENT
+find_program(ORVAN_SETARCH setarch REQUIRED)
+set(ORVAN_WINE_START
     /usr/bin/env
     WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix
-    WINEDEBUG=-all
+    WINEDEBUG=-all,err+all
     WINEDLLOVERRIDES=mscoree,mshtml=
-    LANG=C.UTF-8)
+    LANG=C.UTF-8
+    ${ORVAN_SETARCH} --addr-no-randomize)
 if(ORVAN_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${ORVAN_WINE_ENVIRONMENT} ${ORVAN_WINE})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${ORVAN_WINE_START} ${ORVAN_WINE})
 endif()

@@ -34,8 +34,10 @@ class OrdinaryUser:
             shutil.rmtree(folder, ignore_errors=True)
             os.makedirs(folder)
             os.chown(folder, *self.ids)
-        self.environment = ["env", "HOME=" + self.home, "WINEPREFIX=" + self.prefix, "WINEDEBUG=-all",
-                            "WINEDLLOVERRIDES=mscoree,mshtml=", "LANG=C.UTF-8"]
+        # Started as every Wine program of the tests is (ORVAN_WINE_START of
+        # the Windows build), in a prefix of that user.
+        self.environment = ["env", "HOME=" + self.home, "WINEPREFIX=" + self.prefix, "WINEDEBUG=-all,err+all",
+                            "WINEDLLOVERRIDES=mscoree,mshtml=", "LANG=C.UTF-8", "setarch", "--addr-no-randomize"]
         self.run_wine(["wineboot", "--init"], timeout=300)
 
     def prefix_command(self, arguments):
