@@ -37,14 +37,23 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # status 1 before the program ran. Without randomisation the heap stays
 # right above the loader.
 find_program(ORVAN_WINE NAMES wine wine64 PATHS /usr/lib/wine)
+# A container whose system-call filter refuses that personality keeps
+# randomisation, and says so.
 find_program(ORVAN_SETARCH setarch REQUIRED)
 set(ORVAN_WINE_START
     /usr/bin/env
     WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix
     WINEDEBUG=-all,err+all
     WINEDLLOVERRIDES=mscoree,mshtml=
-    LANG=C.UTF-8
-    ${ORVAN_SETARCH} --addr-no-randomize)
+    LANG=C.UTF-8)
+execute_process(COMMAND ${ORVAN_SETARCH} --addr-no-randomize true
+    RESULT_VARIABLE ORVAN_SETARCH_STATUS OUTPUT_QUIET ERROR_QUIET)
+if(ORVAN_SETARCH_STATUS EQUAL 0)
+    list(APPEND ORVAN_WINE_START ${ORVAN_SETARCH} --addr-no-randomize)
+else()
+    message(WARNING "Address randomisation cannot be turned off here: Wine will now and then "
+        "end a program with status 1 before it runs, and the test wine_start fails.")
+endif()
 if(ORVAN_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${ORVAN_WINE_START} ${ORVAN_WINE})
 endif()

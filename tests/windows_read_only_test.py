@@ -37,7 +37,10 @@ class OrdinaryUser:
         # Started as every Wine program of the tests is (ORVAN_WINE_START of
         # the Windows build), in a prefix of that user.
         self.environment = ["env", "HOME=" + self.home, "WINEPREFIX=" + self.prefix, "WINEDEBUG=-all,err+all",
-                            "WINEDLLOVERRIDES=mscoree,mshtml=", "LANG=C.UTF-8", "setarch", "--addr-no-randomize"]
+                            "WINEDLLOVERRIDES=mscoree,mshtml=", "LANG=C.UTF-8"]
+        without_randomisation = ["setarch", "--addr-no-randomize"]
+        if subprocess.run(without_randomisation + ["true"], check=False).returncode == 0:
+            self.environment += without_randomisation
         self.run_wine(["wineboot", "--init"], timeout=300)
 
     def prefix_command(self, arguments):
