@@ -34,13 +34,10 @@ class OrdinaryUser:
             shutil.rmtree(folder, ignore_errors=True)
             os.makedirs(folder)
             os.chown(folder, *self.ids)
-        # Started as every Wine program of the tests is (ORVAN_WINE_START of
-        # the Windows build), in a prefix of that user.
-        self.environment = ["env", "HOME=" + self.home, "WINEPREFIX=" + self.prefix, "WINEDEBUG=-all,err+all",
-                            "WINEDLLOVERRIDES=mscoree,mshtml=", "LANG=C.UTF-8"]
-        without_randomisation = ["setarch", "--addr-no-randomize"]
-        if subprocess.run(without_randomisation + ["true"], check=False).returncode == 0:
-            self.environment += without_randomisation
+        # Started as every Wine program of the tests is, then moved to the
+        # user's own home and prefix.
+        self.environment = (os.environ["ORVAN_WINE_START"].split("\x1f") +
+                            ["env", "HOME=" + self.home, "WINEPREFIX=" + self.prefix])
         self.run_wine(["wineboot", "--init"], timeout=300)
 
     def prefix_command(self, arguments):
