@@ -85,7 +85,7 @@ std::string json_text(const std::string& characters)
 
 std::string json_hex(const Bytes& bytes)
 {
-    return "\"" + hex_of(bytes) + "\"";
+    return std::string("\"").append(hex_of(bytes)).append("\"");
 }
 
 struct KeystreamVector {

@@ -114,7 +114,8 @@ TEST(ProgressLine, DrawsAfterASecondAtMostFourTimesASecondAndClearsItsLine)
     EXPECT_GE(draws, 3) << shown;
     EXPECT_LE(draws, 5) << shown;
     EXPECT_NE(shown.find("\r 50 %  500 B of 1000 B"), std::string::npos) << shown;
-    const std::string cleared = "\r" + std::string(shown.size() - shown.rfind('\r', shown.size() - 2) - 2, ' ') + "\r";
+    const std::size_t drawn = shown.size() - shown.rfind('\r', shown.size() - 2) - 2;
+    const std::string cleared = std::string("\r").append(drawn, ' ').append("\r");
     EXPECT_TRUE(shown.ends_with(cleared)) << shown;
     // The console saw none of it.
     EXPECT_EQ(capture.captured.text(), "");

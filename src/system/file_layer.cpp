@@ -230,7 +230,13 @@ void OutputFile::discard()
 
 std::string OutputFile::next_temporary_name()
 {
-    return "." + final_name_.substr(0, TEMPORARY_NAME_PART) + "." + random_suffix(name_state_);
+    // Appended into one string: the same joined with operator+ makes g++ 12
+    // warn at -O2 and above of an overlapping copy that cannot happen.
+    std::string name(1, '.');
+    name.append(final_name_, 0, TEMPORARY_NAME_PART);
+    name += '.';
+    name += random_suffix(name_state_);
+    return name;
 }
 
 std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char* target, NewFileMode mode,
