@@ -5,7 +5,6 @@ Usage: ORVAN_EN=program ORVAN_DE=program crypt_cli_test.py [unittest options]
 """
 
 import os
-import pwd
 import re
 import shutil
 import subprocess
@@ -13,8 +12,9 @@ import threading
 import time
 import unittest
 
-from orvan_testlib import (GIVEN_OFFSETS_PROGRAMS, ON_WINDOWS, PROGRAMS, ScratchFolderTest, command, console_text,
-                           edition, limit_file_size, run_in, run_on_terminal, text, text_pattern, windows_lacks)
+from orvan_testlib import (GIVEN_OFFSETS_PROGRAMS, ON_WINDOWS, PROGRAMS, OtherUser, ScratchFolderTest, command,
+                           console_text, edition, limit_file_size, needs_another_user, run_in, run_on_terminal, text,
+                           text_pattern, windows_lacks)
 
 
 ECHO_LINES = 4  # crypted, plain, key and parameter file
@@ -412,20 +412,23 @@ class CryptCli(ScratchFolderTest):
         os.chmod(self.path("C.CRY"), 0o444)
         os.mkdir(self.path("out"))
         prefix = []
+        programs = PROGRAMS
         if os.geteuid() == 0 and not ON_WINDOWS:
-            nobody = pwd.getpwnam("nobody")
-            os.chown(self.path("out"), nobody.pw_uid, nobody.pw_gid)
+            user = OtherUser.for_test(self)
+            user.give(self.path("out"))
             os.chmod(self.folder, 0o755)
-            prefix = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+            prefix = user.command()
+            programs = {edition: user.program(program) for edition, program in PROGRAMS.items()}
         for edition in ("en", "de"):
             self.assertEqual(self.decrypt(edition, "../C.CRY", "B.TXT", key="../KEY", cwd="out",
-                                          prefix=prefix),
+                                          prefix=prefix, programs=programs),
                              self.texts(edition, "please_wait", "file_decrypted", "crc_ok"))
             self.assertEqual(self.read("out/B.TXT"), plain)
             self.assertEqual(self.read("C.CRY"), crypted)
             os.remove(self.path("out/B.TXT"))
-    @unittest.skipUnless(not ON_WINDOWS and os.geteuid() == 0 and shutil.which("setpriv"),
-                         "needs root and setpriv to act as another user")
+
+    @windows_lacks("sticky folders and owners of links")
+    @needs_another_user
     def test_a_link_planted_in_a_shared_folder_is_not_followed(self):
         # Another user plants links in a sticky folder open to all, as /tmp
         # is, in the hope that a decryption there writes through them.
@@ -433,15 +436,14 @@ class CryptCli(ScratchFolderTest):
         self.write("P.TXT", plain)
         self.encrypt("en", "P.TXT", "C.CRY")
         self.write("victim/.profile", b"the user's own settings")
-        nobody = pwd.getpwnam("nobody")
+        user = OtherUser.for_test(self)
         shared = self.path("shared")
         os.mkdir(shared)
         os.chmod(shared, 0o1777)
         os.chmod(self.folder, 0o755)
         profile = self.path("victim/.profile")
-        as_nobody = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups"]
-        subprocess.run(as_nobody + ["ln", "-s", profile, "out.txt"], cwd=shared, check=True)
-        subprocess.run(as_nobody + ["ln", "-s", self.path("victim/new"), "new.txt"], cwd=shared, check=True)
+        subprocess.run(user.command("ln", "-s", profile, "out.txt"), cwd=shared, check=True)
+        subprocess.run(user.command("ln", "-s", self.path("victim/new"), "new.txt"), cwd=shared, check=True)
         for edition in ("en", "de"):
             for link in ("shared/out.txt", "shared/new.txt"):
                 with self.subTest(edition=edition, link=link):

@@ -2,15 +2,13 @@
 its warnings, and every way the key file can fail to come about."""
 
 import os
-import pwd
-import shutil
 import select
 import subprocess
 import time
 import unittest
 
-from orvan_testlib import (ON_WINDOWS, ScratchFolderTest, command, console_text, edition, limit_file_size, run_in,
-                           text, windows_lacks)
+from orvan_testlib import (ON_WINDOWS, OtherUser, ScratchFolderTest, command, console_text, edition, limit_file_size,
+                           needs_another_user, run_in, text, windows_lacks)
 
 # The texts of -m, by the names these tests give them.
 TEXTS = {
@@ -184,21 +182,19 @@ class MakeKeyFile(ScratchFolderTest):
         self.assertEqual(self.read("real"), self.read("plain"))
         self.assertEqual(self.names(), ["link", "params", "plain", "real"])
 
-    @unittest.skipUnless(not ON_WINDOWS and os.geteuid() == 0 and shutil.which("setpriv"),
-                         "needs root and setpriv to act as another user")
+    @windows_lacks("owners and permission bits")
+    @needs_another_user
     def test_a_key_file_planted_by_another_user_lends_it_nothing(self):
         # Another user puts a file open to all at the path of the key file
         # to be made, in a folder both may write, and hopes to read the key.
-        nobody = pwd.getpwnam("nobody")
+        user = OtherUser.for_test(self)
         shared = self.path("shared")
         os.mkdir(shared)
         os.chmod(shared, 0o1777)
         os.chmod(self.folder, 0o755)
-        subprocess.run(["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
-                        "--clear-groups", "sh", "-c", "umask 0 && : > office.key"],
-                       cwd=shared, check=True)
+        subprocess.run(user.command("sh", "-c", "umask 0 && : > office.key"), cwd=shared, check=True)
         planted = os.path.join(shared, "office.key")
-        self.assertEqual(os.stat(planted).st_uid, nobody.pw_uid)
+        self.assertEqual(os.stat(planted).st_uid, user.uid)
         self.assertEqual(self.make("en", "secret", "shared/office.key", 2000),
                          [TEXTS["en"]["wait"], TEXTS["en"]["created"]])
         made = os.stat(planted)

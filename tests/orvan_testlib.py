@@ -15,7 +15,9 @@ never holds a copy of it.
 import functools
 import os
 import pathlib
+import pwd
 import re
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -237,6 +239,78 @@ def limit_file_size(limit):
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
     return prepare
+
+
+class OtherUser:
+    """Another user of this machine (nobody), for the tests that act as one:
+    the tests run as root, and `command` runs a command as that user, by
+    setpriv, without the tests' groups.
+
+    What that user must reach goes into `folder`, a folder of the helper's
+    own in the system's temporary folder (root's, open to all to enter, never
+    to write; removed by `close`): the build folder may lie in a folder only
+    its owner may enter, as a clone in root's home does, so a program is
+    copied there first (`program`). `home` inside it is the user's own, as
+    may be any file or folder handed to it with `give`."""
+
+    NAME = "nobody"
+
+    def __init__(self):
+        account = pwd.getpwnam(self.NAME)
+        self.uid, self.gid = account.pw_uid, account.pw_gid
+        self.copies = {}
+        self.folder = tempfile.mkdtemp(prefix="orvan-other-user-")
+        try:
+            os.chmod(self.folder, 0o755)
+            self.home = os.path.join(self.folder, "home")
+            os.mkdir(self.home)
+            self.give(self.home)
+            reached = subprocess.run(self.command("test", "-w", self.home, "-a", "-x", self.home), check=False)
+            if reached.returncode != 0:
+                raise RuntimeError("the user %s cannot reach %s: point TMPDIR at a folder every user may enter"
+                                   % (self.NAME, self.folder))
+        except BaseException:
+            self.close()
+            raise
+
+    @classmethod
+    def for_test(cls, test):
+        """One for `test`, closed after it."""
+        user = cls()
+        test.addCleanup(user.close)
+        return user
+
+    def command(self, *arguments):
+        """The command line that runs `arguments` as the user."""
+        return ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid, "--clear-groups", *arguments]
+
+    def give(self, path):
+        """Makes the file or folder at `path` the user's; returns the path."""
+        os.chown(path, self.uid, self.gid)
+        return path
+
+    def program(self, path):
+        """A copy of the program at `path` that the user may run, and not
+        change, in `folder`; returns the copy's path."""
+        if path not in self.copies:
+            # A folder for each, so that programs of one name do not meet.
+            copies = os.path.join(self.folder, "programs", str(len(self.copies)))
+            os.makedirs(copies)
+            os.chmod(copies, 0o755)
+            copy = os.path.join(copies, os.path.basename(path))
+            shutil.copyfile(path, copy)
+            os.chmod(copy, 0o755)
+            self.copies[path] = copy
+        return self.copies[path]
+
+    def close(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+# For the tests that act as another user.
+needs_another_user = unittest.skipUnless(
+    hasattr(os, "geteuid") and os.geteuid() == 0 and shutil.which("setpriv"),
+    "needs root and setpriv to act as another user")
 
 
 def built_programs(prefix):

@@ -4,9 +4,7 @@ file is being made, wherever -a stood, core dumps are off, and no other
 process of the same user can read the program's memory."""
 
 import os
-import pwd
 import resource
-import shutil
 import subprocess
 import time
 import unittest
@@ -14,7 +12,8 @@ import unittest
 import signal
 import termios
 
-from orvan_testlib import ScratchFolderTest, edition, printed, run_in, run_on_terminal, text, windows_lacks
+from orvan_testlib import (OtherUser, ScratchFolderTest, edition, needs_another_user, printed, run_in, run_on_terminal,
+                           text, windows_lacks)
 
 AUTHENTICATION = "Zq7 open sesame"
 # Long enough to be seen running: the kill comes long before its end.
@@ -100,24 +99,22 @@ class RunningKeyFileGeneration(ScratchFolderTest):
                     child.kill()
                     child.wait()
 
-    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
-                         "needs root and setpriv to run the program as another user")
+    @needs_another_user
     def test_other_processes_of_the_user_cannot_read_its_memory(self):
         # A process marked not dumpable has its /proc/<pid> entries owned by
         # root, so that another process of the same user can neither attach
         # to it nor open /proc/<pid>/mem.
-        nobody = pwd.getpwnam("nobody")
+        user = OtherUser.for_test(self)
         for language in ("en", "de"):
             with self.subTest(language=language):
-                child = self.start(["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
-                                    "--clear-groups", edition(language), "-m", "-p", "/dev/null",
-                                    "-a", AUTHENTICATION, "-k", "/dev/null", "-l", LONGEST_LENGTH])
+                program = user.program(edition(language))
+                child = self.start(user.command(program, "-m", "-p", "/dev/null", "-a", AUTHENTICATION,
+                                                "-k", "/dev/null", "-l", LONGEST_LENGTH))
                 deadline = time.monotonic() + 30
                 owner = None
                 while time.monotonic() < deadline and child.poll() is None:
                     try:
-                        started = (os.path.realpath(f"/proc/{child.pid}/exe")
-                                   == os.path.realpath(edition(language)))
+                        started = os.path.realpath(f"/proc/{child.pid}/exe") == os.path.realpath(program)
                         owner = os.stat(f"/proc/{child.pid}/mem").st_uid
                     except OSError:
                         started = False
@@ -127,7 +124,7 @@ class RunningKeyFileGeneration(ScratchFolderTest):
                 self.assertIsNone(child.poll(), "the key file generation ended too soon to be seen")
                 self.assertEqual(owner, 0)
                 with open(f"/proc/{child.pid}/status", encoding="ascii") as status:
-                    self.assertIn(f"Uid:\t{nobody.pw_uid}\t", status.read())
+                    self.assertIn(f"Uid:\t{user.uid}\t", status.read())
                 child.kill()
                 child.wait()
 

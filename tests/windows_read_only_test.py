@@ -2,67 +2,61 @@
 administrator: each mode refuses to write over one, and leaves it as it was,
 attribute and all, with nothing beside it.
 
-Run as root, the test runs the programs as the user nobody, with a Wine
-prefix of that user's own (ORVAN_USER_WINE_PREFIX, made for the test and
-removed after it), since Wine as root writes over read-only files as root
-may on Linux. Wine shows a file without write permission as read-only."""
+Run as root, the test runs the programs as another user, with a Wine prefix
+and a copy of the program in that user's own folder, since Wine as root
+writes over read-only files as root may on Linux. Wine shows a file without
+write permission as read-only."""
 
 import os
-import pwd
-import shutil
 import subprocess
 import unittest
 
-from orvan_testlib import ScratchFolderTest, command, console_text, edition, text
-
-USER = "nobody"
+from orvan_testlib import OtherUser, ScratchFolderTest, command, console_text, edition, text
 
 
 class OrdinaryUser:
-    """Runs Windows programs as an ordinary user: as USER under a Wine
-    prefix of its own when the tests run as root, else as the tests' user."""
+    """Runs a Windows program as an ordinary user: as another user under a
+    Wine prefix of its own when the tests run as root, else as the tests'
+    user."""
 
-    def __init__(self):
-        self.as_root = os.geteuid() == 0
-        if not self.as_root:
+    def __init__(self, program):
+        self.program = program
+        self.other = OtherUser() if os.geteuid() == 0 else None
+        if not self.other:
             return
-        account = pwd.getpwnam(USER)
-        self.ids = account.pw_uid, account.pw_gid
-        self.prefix = os.environ["ORVAN_USER_WINE_PREFIX"]
-        self.home = self.prefix + "-home"
-        for folder in (self.prefix, self.home):
-            shutil.rmtree(folder, ignore_errors=True)
-            os.makedirs(folder)
-            os.chown(folder, *self.ids)
-        # Started as every Wine program of the tests is, then moved to the
-        # user's own home and prefix.
-        self.environment = (os.environ["ORVAN_WINE_START"].split("\x1f") +
-                            ["env", "HOME=" + self.home, "WINEPREFIX=" + self.prefix])
-        self.run_wine(["wineboot", "--init"], timeout=300)
+        try:
+            self.program = self.other.program(program)
+            self.prefix = os.path.join(self.other.home, "wine-prefix")  # made by Wine, as the user
+            # Started as every Wine program of the tests is, then moved to the
+            # user's own home and prefix.
+            self.environment = (os.environ["ORVAN_WINE_START"].split("\x1f") +
+                                ["env", "HOME=" + self.other.home, "WINEPREFIX=" + self.prefix])
+            self.run_wine(["wineboot", "--init"], timeout=300)
+        except BaseException:
+            self.other.close()
+            raise
 
     def prefix_command(self, arguments):
-        return (["setpriv", "--reuid=%d" % self.ids[0], "--regid=%d" % self.ids[1], "--clear-groups"] +
-                self.environment + arguments)
+        return self.other.command(*self.environment, *arguments)
 
     def run_wine(self, arguments, timeout):
         subprocess.run(self.prefix_command([os.environ["ORVAN_WINE"]] + arguments), stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout, check=True)
 
-    def command(self, program, *arguments):
-        if not self.as_root:
-            return command(program, *arguments)
-        return self.prefix_command([os.environ["ORVAN_WINE"], program, *arguments])
+    def command(self, *arguments):
+        if not self.other:
+            return command(self.program, *arguments)
+        return self.prefix_command([os.environ["ORVAN_WINE"], self.program, *arguments])
 
     def own(self, path):
-        if self.as_root:
-            os.chown(path, *self.ids)
+        if self.other:
+            self.other.give(path)
 
     def close(self):
-        if self.as_root:
+        if self.other:
             subprocess.run(self.prefix_command(["wineserver", "-k"]), check=False)
             subprocess.run(self.prefix_command(["wineserver", "-w"]), check=False)
-            shutil.rmtree(self.prefix, ignore_errors=True)
-            shutil.rmtree(self.home, ignore_errors=True)
+            self.other.close()
 
 
 class ReadOnlyTargets(ScratchFolderTest):
@@ -70,7 +64,7 @@ class ReadOnlyTargets(ScratchFolderTest):
 
     @classmethod
     def setUpClass(cls):
-        cls.user = OrdinaryUser()
+        cls.user = OrdinaryUser(edition("en"))
 
     @classmethod
     def tearDownClass(cls):
@@ -81,7 +75,7 @@ class ReadOnlyTargets(ScratchFolderTest):
         self.user.own(self.folder)
 
     def run_program(self, *arguments):
-        done = subprocess.run(self.user.command(edition("en"), *arguments, "-p", "NUL"), cwd=self.folder,
+        done = subprocess.run(self.user.command(*arguments, "-p", "NUL"), cwd=self.folder,
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=120, check=False)
         return done.returncode, console_text(done.stdout).decode().splitlines()
 
