@@ -9,7 +9,7 @@
 #include "cipher/keystream.h"
 #include "format/file_crc32.h"
 #include "messages/messages.h"
-#include "modes/progress_line.h"
+#include "driver/progress_line.h"
 
 namespace {
 

@@ -45,6 +45,7 @@
 #include "testing/scratch_folder.h"
 #include "fuzz_check.h"
 #include "message_lines.h"
+#include "testing/printed_modes_testing.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     PlainPath plain_path{};
     const CapturedConsole output(catalogue);
-    decrypt_file(CRYPTED_NAME, KEY_NAME, plain_path, output.console());
+    decrypt_printing(CRYPTED_NAME, KEY_NAME, plain_path, output.console());
     const std::string printed = output.text();
 
     FUZZ_CHECK(read_whole_file(CRYPTED_NAME) == crypted);

@@ -224,12 +224,11 @@ Bytes crypted_by_encryption(const std::filesystem::path& folder, const std::stri
     const std::filesystem::path crypted_path = folder / "vector.crypt";
     std::ofstream(plain_path, std::ios::binary)
         .write(reinterpret_cast<const char*>(vector.plain.data()), static_cast<std::streamsize>(vector.plain.size()));
-    std::FILE* const said = std::tmpfile();
-    if (said == nullptr) throw std::runtime_error("no temporary file for the console");
-    encrypt_file(plain_path.string().c_str(), crypted_path.string().c_str(), key_path.c_str(),
-                 Console{said, english_text}, system_file_layer(), std::nullopt,
-                 given_words({vector.mix_offset, vector.wheel_offset}));
-    std::fclose(said);
+    RunEvents quiet;
+    const ModeOutcome outcome =
+        encrypt_file(plain_path.string().c_str(), crypted_path.string().c_str(), key_path.c_str(), quiet,
+                     system_file_layer(), std::nullopt, given_words({vector.mix_offset, vector.wheel_offset}));
+    if (outcome.outcome != Outcome::file_encrypted) throw std::runtime_error("encrypt_file failed");
     Bytes crypted = whole_file(crypted_path);
     std::filesystem::remove(plain_path);
     std::filesystem::remove(crypted_path);

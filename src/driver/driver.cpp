@@ -7,6 +7,7 @@
 #include "driver/ask_authentication.h"
 #include "driver/command_line.h"
 #include "driver/echo.h"
+#include "driver/outcome_lines.h"
 #include "driver/overlong_values.h"
 #include "driver/parameter_file.h"
 #include "driver/run_parameters.h"
@@ -19,60 +20,69 @@
 
 namespace {
 
-void start_working_mode(RunParameters& parameters, const std::optional<FileIdentity>& parameter_file,
-                        const Console& console, const FileLayer& files, const RandomSource& random)
+// Runs the mode asked for, its events and outcome told on the console.
+std::optional<ModeOutcome> run_working_mode(RunParameters& parameters,
+                                            const std::optional<FileIdentity>& parameter_file,
+                                            const Console& console, const FileLayer& files,
+                                            const RandomSource& random)
 {
     // Only -m uses the authentication; the other modes never need it in
     // memory while they work.
     if (parameters.mode != MODE_MAKE_KEY_FILE) {
         secure_wipe(parameters.authentication.data(), parameters.authentication.size());
     }
+    ConsoleEvents events(console);
+    std::optional<ModeOutcome> outcome;
     switch (parameters.mode) {
     case MODE_ENCRYPT:
-        encrypt_file(parameters.plain_file.data(), parameters.crypted_file.data(), parameters.key_file.data(),
-                     console, files, parameter_file, random);
+        outcome = encrypt_file(parameters.plain_file.data(), parameters.crypted_file.data(),
+                               parameters.key_file.data(), events, files, parameter_file, random);
         break;
     case MODE_DECRYPT:
-        decrypt_file(parameters.crypted_file.data(), parameters.key_file.data(), parameters.plain_file, console,
-                     files, parameter_file);
+        outcome = decrypt_file(parameters.crypted_file.data(), parameters.key_file.data(), parameters.plain_file,
+                               events, files, parameter_file);
         break;
     case MODE_MAKE_KEY_FILE:
-        make_key_file(parameters.authentication, parameters.key_file.data(), parameters.requested_length,
-                      console, files, parameter_file);
+        outcome = make_key_file(parameters.authentication, parameters.key_file.data(),
+                                parameters.requested_length, events, files, parameter_file);
         break;
     default:
         break;
     }
+    if (outcome) {
+        say_outcome(console, *outcome);
+    }
+    return outcome;
 }
 
 }  // namespace
 
-int run_driver(std::span<char* const> args, const Console& console, const FileLayer& files, AskHidden ask,
-               const RandomSource& random)
+DriverRun run_driver_with_outcome(std::span<char* const> args, const Console& console, const FileLayer& files,
+                                  AskHidden ask, const RandomSource& random)
 {
     RunParameters parameters;
     const WipedOnExit authentication_wiped(parameters.authentication);
     if (args.size() <= 1) {
         show_usage_screen(console);
-        return STATUS_USAGE_OR_REFUSED;
+        return {STATUS_USAGE_OR_REFUSED};
     }
 
     OverlongValues overlong;
     scan_command_line(args.subspan(1), parameters, overlong);
     if (parameters.info == InfoRequest::help) {
         show_usage_screen(console);
-        return STATUS_INFO_SHOWN;
+        return {STATUS_INFO_SHOWN};
     }
     if (parameters.info == InfoRequest::version) {
         say(console, Message::version_line, ORVAN_VERSION_TEXT);
-        return STATUS_INFO_SHOWN;
+        return {STATUS_INFO_SHOWN};
     }
 
     // A parameter file's name that did not fit cannot be opened as the file
     // meant, so the run is refused before any file is opened.
     if (overlong.contains(ValueField::parameter_file)) {
         report_overlong(overlong, console);
-        return STATUS_USAGE_OR_REFUSED;
+        return {STATUS_USAGE_OR_REFUSED};
     }
 
     // No working mode may write over a parameter file that is a regular file:
@@ -83,7 +93,7 @@ int run_driver(std::span<char* const> args, const Console& console, const FileLa
         std::optional<InputFile> parameter_file = InputFile::open(files, parameters.parameter_file.data());
         if (!parameter_file) {
             say(console, Message::parameter_file_not_opened);
-            return STATUS_NO_PARAMETER_FILE;
+            return {STATUS_NO_PARAMETER_FILE};
         }
         if (parameter_file->regular_size()) {
             parameter_file_identity = parameter_file->identity();
@@ -93,28 +103,33 @@ int run_driver(std::span<char* const> args, const Console& console, const FileLa
 
     if (overlong.any()) {
         report_overlong(overlong, console);
-        return STATUS_USAGE_OR_REFUSED;
+        return {STATUS_USAGE_OR_REFUSED};
     }
 
     if (parameters.mode == MODE_NONE) {
         say(console, Message::mode_missing);
-        return STATUS_USAGE_OR_REFUSED;
+        return {STATUS_USAGE_OR_REFUSED};
     }
     if (parameters.mode == MODE_MAKE_KEY_FILE && is_empty(parameters.authentication)) {
         switch (ask_authentication(ask, console, parameters.authentication)) {
         case AskedAuthentication::differ:
             say(console, Message::authentication_differs);
-            return parameters.status;
+            return {parameters.status};
         case AskedAuthentication::too_long:
             overlong.mark(ValueField::authentication, true);
             report_overlong(overlong, console);
-            return STATUS_USAGE_OR_REFUSED;
+            return {STATUS_USAGE_OR_REFUSED};
         case AskedAuthentication::not_asked:
         case AskedAuthentication::taken:
             break;
         }
     }
     echo_parameters(parameters, console);
-    start_working_mode(parameters, parameter_file_identity, console, files, random);
-    return parameters.status;
+    return {parameters.status, run_working_mode(parameters, parameter_file_identity, console, files, random)};
+}
+
+int run_driver(std::span<char* const> args, const Console& console, const FileLayer& files, AskHidden ask,
+               const RandomSource& random)
+{
+    return run_driver_with_outcome(args, console, files, ask, random).status;
 }

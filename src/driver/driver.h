@@ -1,9 +1,11 @@
 // The driver: from the arguments and the parameter file to one working mode.
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "messages/messages.h"
+#include "modes/outcome.h"
 #include "system/file_layer.h"
 #include "system/random_source.h"
 #include "system/terminal.h"
@@ -24,3 +26,15 @@
 int run_driver(std::span<char* const> args, const Console& console,
                const FileLayer& files = system_file_layer(), AskHidden ask = ask_on_terminal,
                const RandomSource& random = system_random_bytes);
+
+// What run_driver came to: the exit status and, when a working mode ran,
+// its outcome (already told on the console).
+struct DriverRun {
+    int status;
+    std::optional<ModeOutcome> mode = std::nullopt;
+};
+
+// run_driver, for a caller that reads the working mode's outcome as well.
+DriverRun run_driver_with_outcome(std::span<char* const> args, const Console& console,
+                                  const FileLayer& files = system_file_layer(), AskHidden ask = ask_on_terminal,
+                                  const RandomSource& random = system_random_bytes);

@@ -12,6 +12,7 @@
 #include "format/file_crc32.h"
 #include "modes/key_material_file.h"
 #include "modes/keystream_combine.h"
+#include "modes/mode_failure.h"
 
 namespace {
 
@@ -25,9 +26,9 @@ void take_stored_name(std::string_view part, PlainPath& plain_path)
 
 }  // namespace
 
-void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& plain_path,
-                  const Console& console, const FileLayer& files,
-                  const std::optional<FileIdentity>& parameter_file)
+ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPath& plain_path,
+                         RunEvents& events, const FileLayer& files,
+                         const std::optional<FileIdentity>& parameter_file)
 {
     const CipherWipedOnExit cipher_wiped;
     // Only read, and once from start to end, so a crypted file on a
@@ -35,25 +36,21 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
     // and so does a pipe or a FIFO (whose open waits for its writer).
     auto crypted = InputFile::open(files, crypted_path);
     if (!crypted) {
-        say(console, Message::crypted_file_not_opened);
-        return;
+        return file_failure(Outcome::crypted_file_not_opened, FileRole::crypted);
     }
     auto key = InputFile::open(files, key_path, InputFile::Accept::by_position);
     if (!key) {
-        say(console, Message::key_file_not_opened);
-        return;
+        return file_failure(Outcome::key_file_not_opened, FileRole::key);
     }
     if (!load_key_material(*key, 0, 0)) {
-        say(console, Message::key_file_not_read);
-        return;
+        return file_failure(Outcome::key_file_not_read, FileRole::key);
     }
 
     // The header is decrypted in memory; the crypted file is never written.
     std::array<std::uint8_t, HEADER_WINDOW_LENGTH> window_bytes;
     const std::size_t window_length = crypted->read(window_bytes);
     if (crypted->failed()) {
-        say(console, Message::crypted_file_not_read);
-        return;
+        return file_failure(Outcome::crypted_file_not_read, FileRole::crypted);
     }
     // The window's bytes past the header are the body's first, as read: a
     // crypted file that is a pipe cannot go back to them.
@@ -64,65 +61,65 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
     // wrong key file, or a file cut or damaged in its header, and nothing
     // may be made from it.
     if (!header_is_well_formed(window)) {
-        say(console, Message::wrong_key_or_damaged);
-        return;
+        return {Outcome::wrong_key_or_damaged};
     }
     const CryptedHeader header = decode_header(window);
     const bool name_from_header = plain_path[0] == '\0';
     const std::string_view stored_name = stored_name_of(header);
+    // Every outcome from here on tells the stored name when it names the
+    // plain file.
+    const auto named = [&](ModeOutcome result) {
+        if (name_from_header) {
+            result.stored_name.emplace(stored_name);
+        }
+        return result;
+    };
+    const auto outcome = [&](Outcome what) { return named(ModeOutcome{what}); };
+    const auto failure = [&](Outcome what, FileRole file) { return named(file_failure(what, file)); };
     if (name_from_header) {
         take_stored_name(base_name(stored_name), plain_path);
     }
 
     const auto key_length = key_file_length(*key);
     if (!key_length) {
-        say(console, Message::key_file_not_read);
-        return;
+        return failure(Outcome::key_file_not_read, FileRole::key);
     }
     const std::uint32_t required =
         std::max(header.mix_offset + std::uint32_t{MIX_BLOCK_SIZE},
                  header.wheel_offset + std::uint32_t{WHEEL_BLOCK_SIZE});
     if (*key_length < required) {
-        say(console, Message::key_file_short_decrypt, static_cast<unsigned long>(required));
-        return;
+        ModeOutcome short_key = outcome(Outcome::key_file_short_decrypt);
+        short_key.key_length_needed = required;
+        return short_key;
     }
 
     // The echo showed no plain file: a name that cannot be used is shown,
     // so that the user can give one with -f.
     if (name_from_header && !usable_plain_name(base_name(stored_name))) {
-        say(console, Message::plain_file_not_opened);
-        say(console, Message::stored_name_shown, shown_name(stored_name).c_str());
-        return;
+        return outcome(Outcome::plain_file_not_opened);
     }
     // Writing the plain file over the crypted file, the key file or the
     // parameter file would destroy what the run is made from.
     if (names_one_of(plain_path.data(), {crypted->identity(), key->identity(), parameter_file})) {
-        say(console, Message::same_file);
-        return;
+        return outcome(Outcome::same_file);
     }
     // Whoever made the crypted file chose the stored name (with the key file
     // or, as the CRC-32 is no seal, by changing a known crypted file): it
     // never decides which file of the folder is replaced. Only -f does.
     if (name_from_header && name_exists(plain_path.data())) {
-        say(console, Message::plain_file_exists, shown_name(plain_path.data()).c_str());
-        return;
+        return outcome(Outcome::plain_file_exists);
     }
     // Should a file get the stored name meanwhile, it stays too.
     auto plain = OutputFile::create(files, plain_path.data(), NewFileMode::shared,
                                     name_from_header ? OutputFile::IfTargetExists::fail
                                                      : OutputFile::IfTargetExists::replace);
     if (!plain) {
-        say(console, Message::plain_file_not_opened);
-        if (name_from_header) {
-            say(console, Message::stored_name_shown, shown_name(stored_name).c_str());
-        }
-        return;
+        return failure(Outcome::plain_file_not_opened, FileRole::plain);
     }
-    say(console, Message::please_wait);
+    events.notice(Notice::working);
 
     if (!load_key_material(*key, header.mix_offset, header.wheel_offset)) {
-        say(console, Message::key_file_not_read);
-        return;
+        return failure(Outcome::key_file_not_read, FileRole::key);
     }
     // The CRC-32 is taken from the bytes as they are written, so the check
     // is decided before the plain file takes its place. A well-formed header
@@ -135,30 +132,23 @@ void decrypt_file(const char* crypted_path, const char* key_path, PlainPath& pla
     if (body_length) {
         body_length = *body_length - std::min<std::uint64_t>(*body_length, header_length(header));
     }
-    ProgressLine progress(console, body_length);
-    const StreamOutcome body = combine_stream(*crypted, *plain, nullptr, &crc, body_read, &progress);
-    progress.finish();
+    WorkInProgress work(events, body_length);
+    const StreamOutcome body = combine_stream(*crypted, *plain, nullptr, &crc, body_read, &work);
+    work.finish();
     if (body == StreamOutcome::read_failed) {
-        say(console, Message::crypted_file_not_read);
-        return;
+        return failure(Outcome::crypted_file_not_read, FileRole::crypted);
     }
     if (body == StreamOutcome::write_failed) {
-        say(console, Message::plain_file_not_written);
-        return;
+        return failure(Outcome::plain_file_not_written, FileRole::plain);
     }
     const bool verified = ~crc == header.plain_crc;
     // Garbage never replaces a file that was there; into a new name it
     // stays, so that what is left of a damaged file can be looked at.
     if (!verified && plain->replaces_a_file()) {
-        say(console, Message::file_decrypted);
-        say(console, Message::crc_wrong);
-        say(console, Message::plain_file_kept);
-        return;
+        return outcome(Outcome::decrypted_crc_wrong_kept);
     }
     if (!plain->commit()) {
-        say(console, Message::plain_file_not_written);
-        return;
+        return failure(Outcome::plain_file_not_written, FileRole::plain);
     }
-    say(console, Message::file_decrypted);
-    say(console, verified ? Message::crc_ok : Message::crc_wrong);
+    return outcome(verified ? Outcome::decrypted : Outcome::decrypted_crc_wrong);
 }

@@ -10,6 +10,7 @@
 
 #include "modes/encrypt_file.h"
 #include "testing/crypt_test_files.h"
+#include "testing/printed_modes_testing.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::vector<std::string> decrypt(const char* crypted_path, PlainPath& plain,
                                  const char* key_path = "KEY")
 {
     CapturedConsole out;
-    decrypt_file(crypted_path, key_path, plain, out.console(), files);
+    decrypt_printing(crypted_path, key_path, plain, out.console(), files);
     return lines_of(out);
 }
 
@@ -47,7 +48,7 @@ TEST(DecryptFile, RestoresWhatEncryptionWrote)
             write_bytes("LETTER.TXT", plain);
             write_bytes("KEY", key);
             CapturedConsole out;
-            encrypt_file("LETTER.TXT", "C", "KEY", out.console());
+            encrypt_printing("LETTER.TXT", "C", "KEY", out.console());
             std::filesystem::remove("LETTER.TXT");
             const Bytes crypted = *read_bytes("C");
 

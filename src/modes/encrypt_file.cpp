@@ -11,6 +11,7 @@
 #include "format/offset_generator.h"
 #include "modes/key_material_file.h"
 #include "modes/keystream_combine.h"
+#include "modes/mode_failure.h"
 
 namespace {
 
@@ -31,35 +32,31 @@ std::optional<std::span<const std::uint8_t>> encrypted_header(InputFile& key, co
 
 }  // namespace
 
-void encrypt_file(const char* plain_path, const char* crypted_path, const char* key_path,
-                  const Console& console, const FileLayer& files,
-                  const std::optional<FileIdentity>& parameter_file, const RandomSource& random)
+ModeOutcome encrypt_file(const char* plain_path, const char* crypted_path, const char* key_path,
+                         RunEvents& events, const FileLayer& files,
+                         const std::optional<FileIdentity>& parameter_file, const RandomSource& random)
 {
     const CipherWipedOnExit cipher_wiped;
     const std::string_view name = base_name(plain_path);
     if (name.size() > STORED_NAME_MAX) {
-        say(console, Message::stored_name_too_long);
-        return;
+        return {Outcome::stored_name_too_long};
     }
 
     auto plain = InputFile::open(files, plain_path);
     if (!plain) {
-        say(console, Message::plain_file_not_opened);
-        return;
+        return file_failure(Outcome::plain_file_not_opened, FileRole::plain);
     }
     // Writing the crypted file over the plain file, the key file or the
     // parameter file would destroy what the run is made from.
     if (names_one_of(crypted_path, {plain->identity(), identity_of(key_path), parameter_file})) {
-        say(console, Message::same_file);
-        return;
+        return {Outcome::same_file};
     }
 
     // Until commit() the crypted path keeps what it held, so every failure
     // below leaves it as it was.
     auto crypted = OutputFile::create(files, crypted_path);
     if (!crypted) {
-        say(console, Message::crypted_file_not_opened);
-        return;
+        return file_failure(Outcome::crypted_file_not_opened, FileRole::crypted);
     }
     // A crypted file that cannot go back to its start (a pipe, a device, a
     // descriptor opened for appending) needs its header, CRC-32 included,
@@ -69,32 +66,27 @@ void encrypt_file(const char* plain_path, const char* crypted_path, const char* 
     // its header last, and the plain file is read once.
     const bool header_first = !crypted->can_overwrite_start();
     if (header_first && !plain->regular_size()) {
-        say(console, Message::plain_file_not_opened);
-        return;
+        return {Outcome::plain_file_not_opened};  // no system error: it is no regular file
     }
     auto key = InputFile::open(files, key_path, InputFile::Accept::by_position);
     if (!key) {
-        say(console, Message::key_file_not_opened);
-        return;
+        return file_failure(Outcome::key_file_not_opened, FileRole::key);
     }
     const auto key_length = key_file_length(*key);
     if (!key_length) {
-        say(console, Message::key_file_not_read);
-        return;
+        return file_failure(Outcome::key_file_not_read, FileRole::key);
     }
     if (*key_length < WHEEL_BLOCK_SIZE) {
-        say(console, Message::key_file_short_encrypt);
-        return;
+        return {Outcome::key_file_short_encrypt};
     }
     // Offsets that are not fresh random numbers could repeat those of
     // another file and so its keystream: without them nothing is written.
     const auto drawn = draw_body_offsets(random, *key_length);
     if (!drawn) {
-        say(console, Message::random_numbers_not_drawn);
-        return;
+        return {Outcome::random_numbers_not_drawn};
     }
     const BodyOffsets offsets = *drawn;
-    say(console, Message::please_wait);
+    events.notice(Notice::working);
 
     HeaderBytes header_bytes{};
     // The header and the body have key material and keystreams of their
@@ -107,12 +99,11 @@ void encrypt_file(const char* plain_path, const char* crypted_path, const char* 
         // fails as well and ends the run.
         const std::optional<std::uint32_t> crc = file_crc32(plain_path, files);
         if (!crc) {
-            say(console, Message::crc_file_not_opened);
+            events.notice(Notice::crc_file_not_opened);
         }
         const auto header = encrypted_header(*key, offsets, name, crc.value_or(1), header_bytes);
         if (!header) {
-            say(console, Message::key_file_not_read);
-            return;
+            return file_failure(Outcome::key_file_not_read, FileRole::key);
         }
         header_written = crypted->write(*header);
     } else {
@@ -122,30 +113,26 @@ void encrypt_file(const char* plain_path, const char* crypted_path, const char* 
     }
 
     if (!load_key_material(*key, offsets.mix_offset, offsets.wheel_offset)) {
-        say(console, Message::key_file_not_read);
-        return;
+        return file_failure(Outcome::key_file_not_read, FileRole::key);
     }
-    ProgressLine progress(console, plain->regular_size());
+    WorkInProgress work(events, plain->regular_size());
     const StreamOutcome body =
-        header_written ? combine_stream(*plain, *crypted, header_first ? nullptr : &plain_crc, nullptr, {}, &progress)
+        header_written ? combine_stream(*plain, *crypted, header_first ? nullptr : &plain_crc, nullptr, {}, &work)
                        : StreamOutcome::write_failed;
-    progress.finish();
+    work.finish();
     if (body == StreamOutcome::read_failed) {
-        say(console, Message::plain_file_not_read);
-        return;
+        return file_failure(Outcome::plain_file_not_read, FileRole::plain);
     }
     bool complete = body == StreamOutcome::complete;
     if (complete && !header_first) {
         const auto header = encrypted_header(*key, offsets, name, ~plain_crc, header_bytes);
         if (!header) {
-            say(console, Message::key_file_not_read);
-            return;
+            return file_failure(Outcome::key_file_not_read, FileRole::key);
         }
         complete = crypted->overwrite_start(*header);
     }
     if (!complete || !crypted->commit()) {
-        say(console, Message::crypted_file_not_written);
-        return;
+        return file_failure(Outcome::crypted_file_not_written, FileRole::crypted);
     }
-    say(console, Message::file_encrypted);
+    return {Outcome::file_encrypted};
 }

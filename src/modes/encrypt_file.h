@@ -1,10 +1,11 @@
-// Mode -e. Reports its outcome only through its messages; the driver decides
-// the exit status.
+// Mode -e. Prints nothing: it returns its outcome and tells its progress
+// through `events`.
 #pragma once
 
 #include <optional>
 
-#include "messages/messages.h"
+#include "modes/outcome.h"
+#include "modes/run_events.h"
 #include "system/file_layer.h"
 #include "system/random_source.h"
 
@@ -19,9 +20,12 @@
 // file, the key file or `parameter_file` (the run's parameter file, when it
 // is a regular file), a key file under 1376 bytes, a `random` source that
 // fails (before a byte is written), and any read, write or close failure
-// each end the run with one error line. The two offsets into the key file
-// come from `random`. The cipher state is wiped on every way out.
-void encrypt_file(const char* plain_path, const char* crypted_path, const char* key_path,
-                  const Console& console, const FileLayer& files = system_file_layer(),
-                  const std::optional<FileIdentity>& parameter_file = std::nullopt,
-                  const RandomSource& random = system_random_bytes);
+// each end the run with their Outcome. Notice::working comes once every
+// check has passed; Notice::crc_file_not_opened when a plain file read
+// twice cannot be read for its CRC-32 (the header gets 1, and the run goes
+// on). The two offsets into the key file come from `random`. The cipher
+// state is wiped on every way out.
+ModeOutcome encrypt_file(const char* plain_path, const char* crypted_path, const char* key_path,
+                         RunEvents& events, const FileLayer& files = system_file_layer(),
+                         const std::optional<FileIdentity>& parameter_file = std::nullopt,
+                         const RandomSource& random = system_random_bytes);

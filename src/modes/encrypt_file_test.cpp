@@ -12,6 +12,7 @@
 #include "modes/decrypt_file.h"
 #include "system/given_random_source.h"
 #include "testing/crypt_test_files.h"
+#include "testing/printed_modes_testing.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST(EncryptFile, WritesHeaderAndBodyWithTheirTwoKeystreamRuns)
         write_bytes(c.plain_path, plain);
         write_bytes("KEY", key);
         CapturedConsole out;
-        encrypt_file(c.plain_path.c_str(), "OUT.CRY", "KEY", out.console());
+        encrypt_printing(c.plain_path.c_str(), "OUT.CRY", "KEY", out.console());
         EXPECT_EQ(lines_of(out), success_lines) << c.plain_path;
         const auto crypted = read_bytes("OUT.CRY");
         ASSERT_TRUE(crypted) << c.plain_path;
@@ -116,7 +117,7 @@ TEST(EncryptFile, OneByteFileNamedATxtGives31Bytes)
     write_bytes("A.TXT", {'x'});
     write_bytes("KEY", random_bytes(2000, 3));
     CapturedConsole out;
-    encrypt_file("A.TXT", "A.CRY", "KEY", out.console());
+    encrypt_printing("A.TXT", "A.CRY", "KEY", out.console());
     EXPECT_EQ(read_bytes("A.CRY")->size(), 31U);
 }
 
@@ -128,7 +129,7 @@ TEST(EncryptFile, KeyFileOf1375BytesIsRefusedAnd1376Accepted)
         write_bytes("KEY", random_bytes(1375, 4));
         write_bytes("OUT", {'o', 'l', 'd'});
         CapturedConsole out;
-        encrypt_file("P", "OUT", "KEY", out.console());
+        encrypt_printing("P", "OUT", "KEY", out.console());
         EXPECT_EQ(lines_of(out), english_lines({Message::key_file_short_encrypt}));
         EXPECT_EQ(read_bytes("OUT"), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(folder.entries(), (Names{"KEY", "OUT", "P"}));
@@ -140,7 +141,7 @@ TEST(EncryptFile, KeyFileOf1375BytesIsRefusedAnd1376Accepted)
     write_bytes("P", plain);
     write_bytes("KEY", key);
     CapturedConsole out;
-    encrypt_file("P", "OUT", "KEY", out.console());
+    encrypt_printing("P", "OUT", "KEY", out.console());
     EXPECT_EQ(lines_of(out), success_lines);
     const Bytes crypted = *read_bytes("OUT");
     expect_crypted(crypted, key, "P", plain);
@@ -171,7 +172,7 @@ TEST(EncryptFile, FailuresBeforeWritingLeaveTheCryptedPathAsItWas)
         write_bytes("KEY", random_bytes(3000, 7));
         write_bytes("OUT", {'o', 'l', 'd'});
         CapturedConsole out;
-        encrypt_file(c.plain, c.crypted, c.key, out.console());
+        encrypt_printing(c.plain, c.crypted, c.key, out.console());
         EXPECT_EQ(lines_of(out), english_lines({c.message})) << c.plain << " " << c.crypted;
         EXPECT_EQ(read_bytes("OUT"), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(folder.entries(), (Names{"KEY", "OUT", "P"}));
@@ -194,7 +195,7 @@ TEST(EncryptFile, RefusesToWriteOverThePlainOrTheKeyFile)
         write_bytes("KEY", key);
         give_second_name("P", "LINK");
         CapturedConsole out;
-        encrypt_file("P", crypted, "KEY", out.console());
+        encrypt_printing("P", crypted, "KEY", out.console());
         EXPECT_EQ(lines_of(out), english_lines({Message::same_file})) << crypted;
         EXPECT_EQ(read_bytes("P"), plain);
         EXPECT_EQ(read_bytes("KEY"), key);
@@ -216,12 +217,12 @@ TEST(EncryptFile, StoredNameOfMoreThan255CharactersIsRefused)
     write_bytes(longest, plain);
 
     CapturedConsole refused;
-    encrypt_file(too_long.c_str(), "OUT", "KEY", refused.console());
+    encrypt_printing(too_long.c_str(), "OUT", "KEY", refused.console());
     EXPECT_EQ(lines_of(refused), english_lines({Message::stored_name_too_long}));
     EXPECT_FALSE(file_exists("OUT"));
 
     CapturedConsole accepted;
-    encrypt_file(longest.c_str(), "OUT", "KEY", accepted.console());
+    encrypt_printing(longest.c_str(), "OUT", "KEY", accepted.console());
     EXPECT_EQ(lines_of(accepted), success_lines);
     expect_crypted(*read_bytes("OUT"), *read_bytes("KEY"), std::string(255, 'f'), plain);
 }
@@ -245,7 +246,7 @@ TEST(EncryptFile, WriteAndCloseFailuresLeaveNoCryptedFile)
         const FileLayer& files = faulty_file_layer();
         c.set_fault(faults());
         CapturedConsole out;
-        encrypt_file("P", "OUT", "KEY", out.console(), files);
+        encrypt_printing("P", "OUT", "KEY", out.console(), files);
         EXPECT_EQ(lines_of(out),
                   english_lines({Message::please_wait, Message::crypted_file_not_written}))
             << c.what;
@@ -263,7 +264,7 @@ TEST(EncryptFile, ReadFailureOfThePlainFileIsReported)
     faults().path = "P";
     faults().fail_path_reads = true;
     CapturedConsole out;
-    encrypt_file("P", "OUT", "KEY", out.console(), files);
+    encrypt_printing("P", "OUT", "KEY", out.console(), files);
     const auto lines = lines_of(out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), english_text(Message::plain_file_not_read));
@@ -283,7 +284,7 @@ TEST(EncryptFile, PlainFileThatFailsItsCrcReadBeforeAHeaderFirstBodyIsReported)
     faults().path = "P";
     faults().fail_path_reads = true;
     CapturedConsole out;
-    encrypt_file("P", NULL_DEVICE, "KEY", out.console(), files);
+    encrypt_printing("P", NULL_DEVICE, "KEY", out.console(), files);
     EXPECT_EQ(lines_of(out), english_lines({Message::please_wait, Message::crc_file_not_opened,
                                             Message::plain_file_not_read}));
     EXPECT_EQ(folder.entries(), (Names{"KEY", "P"}));
@@ -300,13 +301,13 @@ TEST(EncryptFile, KeyFileThatIsNoRegularFileIsReadThrough)
     faults().path = "KEY";
     faults().path_not_regular = true;
     CapturedConsole out;
-    encrypt_file("P", "OUT", "KEY", out.console(), files);
+    encrypt_printing("P", "OUT", "KEY", out.console(), files);
     EXPECT_EQ(lines_of(out), success_lines);
     expect_crypted(*read_bytes("OUT"), key, "P", plain);
 
     faults().fail_path_reads = true;
     CapturedConsole failing;
-    encrypt_file("P", "OUT2", "KEY", failing.console(), files);
+    encrypt_printing("P", "OUT2", "KEY", failing.console(), files);
     EXPECT_EQ(lines_of(failing), english_lines({Message::key_file_not_read}));
     EXPECT_FALSE(file_exists("OUT2"));
 }
@@ -382,7 +383,7 @@ TEST(EncryptFile, GivenOffsetsGiveTheBytesThatEarlierVersionsWrote)
         write_bytes(c.name, plain);
         write_bytes("KEY", spread_key(c.key_length));
         CapturedConsole out;
-        encrypt_file(c.name, "OUT.CRY", "KEY", out.console(), system_file_layer(), std::nullopt,
+        encrypt_printing(c.name, "OUT.CRY", "KEY", out.console(), system_file_layer(), std::nullopt,
                      given_words({c.mix, c.wheel}));
         EXPECT_EQ(lines_of(out), success_lines) << c.mix << " " << c.wheel;
         EXPECT_EQ(read_bytes("OUT.CRY"), from_hex(c.crypted)) << c.mix << " " << c.wheel;
@@ -403,7 +404,7 @@ TEST(EncryptFile, OffsetsAtBothEndsOfTheKeyFileDecrypt)
             write_bytes("KEY", key);
             write_bytes("P", plain);
             CapturedConsole out;
-            encrypt_file("P", "C", "KEY", out.console(), system_file_layer(), std::nullopt,
+            encrypt_printing("P", "C", "KEY", out.console(), system_file_layer(), std::nullopt,
                          given_words({mix, wheel}));
             ASSERT_EQ(lines_of(out), success_lines);
             const Bytes crypted = *read_bytes("C");
@@ -414,7 +415,7 @@ TEST(EncryptFile, OffsetsAtBothEndsOfTheKeyFileDecrypt)
 
             CapturedConsole back;
             PlainPath back_path{"BACK"};
-            decrypt_file("C", "KEY", back_path, back.console());
+            decrypt_printing("C", "KEY", back_path, back.console());
             EXPECT_EQ(lines_of(back), english_lines({Message::please_wait, Message::file_decrypted,
                                                      Message::crc_ok}))
                 << length << " " << mix << " " << wheel;
@@ -436,7 +437,7 @@ TEST(EncryptFile, RandomSourceThatFailsIsRefusedBeforeAnythingIsWritten)
             write_bytes("OUT", {'o', 'l', 'd'});
             const FileLayer& files = faulty_file_layer();
             CapturedConsole out;
-            encrypt_file("P", crypted, "KEY", out.console(), files, std::nullopt, *source);
+            encrypt_printing("P", crypted, "KEY", out.console(), files, std::nullopt, *source);
             EXPECT_EQ(lines_of(out), english_lines({Message::random_numbers_not_drawn})) << crypted;
             EXPECT_EQ(faults().writes, 0) << crypted;
             EXPECT_EQ(read_bytes("OUT"), (Bytes{'o', 'l', 'd'}));
@@ -454,8 +455,8 @@ TEST(EncryptFile, TwoEncryptionsOfOneFileTakeOtherKeyMaterial)
     write_bytes("KEY", key);
     write_bytes("P", random_bytes(1000, 25));
     CapturedConsole out;
-    encrypt_file("P", "ONE", "KEY", out.console());
-    encrypt_file("P", "TWO", "KEY", out.console());
+    encrypt_printing("P", "ONE", "KEY", out.console());
+    encrypt_printing("P", "TWO", "KEY", out.console());
     const Decoded one = decrypt_header(*read_bytes("ONE"), key, 1);
     const Decoded two = decrypt_header(*read_bytes("TWO"), key, 1);
     EXPECT_TRUE(one.mix_offset != two.mix_offset || one.wheel_offset != two.wheel_offset);

@@ -47,7 +47,7 @@ void combine_with_keystream(std::span<std::uint8_t> bytes)
 // no second thread.
 StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* input_crc,
                              std::uint32_t* output_crc, std::span<const std::uint8_t> read_before,
-                             ProgressLine* progress)
+                             WorkInProgress* work)
 {
     if (to.failed()) {
         return StreamOutcome::write_failed;
@@ -68,7 +68,7 @@ StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* inp
             });
         }
         combine_with_keystream(current);
-        if (progress != nullptr) progress->advance(current.size());
+        if (work != nullptr) work->advance(current.size());
         if (io) io->wait();
         if (!written) {
             return StreamOutcome::write_failed;

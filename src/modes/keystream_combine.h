@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "modes/progress_line.h"
+#include "modes/run_events.h"
 #include "system/file_layer.h"
 
 // Combines each byte, in order, by exclusive or with the next keystream byte.
@@ -23,7 +23,7 @@ enum class StreamOutcome { complete, read_failed, write_failed };
 // `output_crc`, over the bytes written. The reads, the writes and the CRC-32s
 // run on a second thread, one call at a time, while this one combines: the
 // files, their FileLayer and the registers must not be used elsewhere until
-// the call returns. With `progress`, each chunk combined counts there.
+// the call returns. With `work`, each chunk combined counts there.
 StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* input_crc = nullptr,
                              std::uint32_t* output_crc = nullptr,
-                             std::span<const std::uint8_t> read_before = {}, ProgressLine* progress = nullptr);
+                             std::span<const std::uint8_t> read_before = {}, WorkInProgress* work = nullptr);

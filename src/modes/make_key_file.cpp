@@ -10,36 +10,31 @@
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
 #include "format/expand_authentication.h"
-#include "modes/progress_line.h"
+#include "modes/mode_failure.h"
 #include "system/secret_memory.h"
 
-void make_key_file(std::span<char> authentication, const char* key_path, std::uint32_t length,
-                   const Console& console, const FileLayer& files,
-                   const std::optional<FileIdentity>& parameter_file)
+ModeOutcome make_key_file(std::span<char> authentication, const char* key_path, std::uint32_t length,
+                          RunEvents& events, const FileLayer& files,
+                          const std::optional<FileIdentity>& parameter_file)
 {
     const CipherWipedOnExit cipher_wiped;
     if (authentication.empty() || authentication[0] == '\0') {
-        say(console, Message::authentication_missing);
-        return;
+        return {Outcome::authentication_missing};
     }
     if (length < KEY_FILE_MIN_LENGTH) {
-        say(console, Message::length_warning_1);
-        say(console, Message::length_warning_2);
-        say(console, Message::length_warning_3);
+        events.notice(Notice::length_raised);
         length = KEY_FILE_MIN_LENGTH;
     }
     // The parameter file holds the authentication the key file is made from.
     if (names_one_of(key_path, {parameter_file})) {
-        say(console, Message::same_file);
-        return;
+        return {Outcome::same_file};
     }
     // Key material: a new key file is readable by its owner alone.
     std::optional<OutputFile> key_file = OutputFile::create(files, key_path, NewFileMode::private_key);
     if (!key_file) {
-        say(console, Message::key_file_not_opened);
-        return;
+        return file_failure(Outcome::key_file_not_opened, FileRole::key);
     }
-    say(console, Message::please_wait);
+    events.notice(Notice::working);
 
     // M3 to M9 of docs/format.md. The same two buffers go through all three
     // initialisations: each one starts from what the step before left in
@@ -57,16 +52,19 @@ void make_key_file(std::span<char> authentication, const char* key_path, std::ui
 
     std::array<std::uint8_t, 1 << 16> chunk;
     const WipedOnExit chunk_wiped(chunk);
-    ProgressLine progress(console, length);
+    WorkInProgress work(events, length);
     for (std::uint32_t left = length; left > 0;) {
         const std::uint32_t count = std::min<std::uint32_t>(left, chunk.size());
         cipher_next_bytes(std::span(chunk.data(), count));
         if (!key_file->write(std::span(chunk.data(), count))) {
             break;  // the file is lost already; commit() reports it
         }
-        progress.advance(count);
+        work.advance(count);
         left -= count;
     }
-    progress.finish();
-    say(console, key_file->commit() ? Message::key_file_created : Message::key_file_not_written);
+    work.finish();
+    if (!key_file->commit()) {
+        return file_failure(Outcome::key_file_not_written, FileRole::key);
+    }
+    return {Outcome::key_file_created};
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/file_layer_testing.h"
+#include "testing/printed_modes_testing.h"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +28,7 @@ protected:
     {
         std::string wiped = authentication;
         CapturedConsole captured;
-        make_key_file(wiped, (folder / name).c_str(), length, captured.console(), files);
+        make_key_file_printing(wiped, (folder / name).c_str(), length, captured.console(), files);
         return captured.text();
     }
     std::string lines(std::initializer_list<Message> ids) const
@@ -157,7 +158,7 @@ TEST_F(MakeKeyFileTest, TheAuthenticationIsWipedBeforeTheKeyFileIsMade)
     FileLayer watching = system_file_layer();
     watching.write = watching_write;
     CapturedConsole captured;
-    make_key_file(authentication, (folder / "watched").c_str(), 200000, captured.console(), watching);
+    make_key_file_printing(authentication, (folder / "watched").c_str(), 200000, captured.console(), watching);
     EXPECT_EQ(captured.text(), lines({Message::please_wait, Message::key_file_created}));
     EXPECT_EQ(writes_while_authentication_held, 0u);
     EXPECT_EQ(authentication, std::string(11, '\0'));
@@ -184,7 +185,7 @@ TEST_F(MakeKeyFileTest, AFullDeviceIsReported)
     SKIP_IN_BROWSER_BUILD("/dev/full; the failing writes above stand for a full disk");
     CapturedConsole captured;
     std::string authentication = "secret";
-    make_key_file(authentication, "/dev/full", 2000, captured.console());
+    make_key_file_printing(authentication, "/dev/full", 2000, captured.console());
     EXPECT_EQ(captured.text(), lines({Message::please_wait, Message::key_file_not_written}));
 }
 

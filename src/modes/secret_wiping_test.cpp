@@ -18,6 +18,7 @@
 #include "modes/make_key_file.h"
 #include "testing/crypt_test_files.h"
 #include "testing/wipe_recorder_testing.h"
+#include "testing/printed_modes_testing.h"
 
 namespace {
 
@@ -45,37 +46,37 @@ std::vector<ModeRun> mode_runs()
 {
     return {
         // Encryption loads the body's key material first, the header's last.
-        {"encrypted", [](const Console& c) { encrypt_file("P", "OUT", "KEY", c); }, "File encrypted!",
+        {"encrypted", [](const Console& c) { encrypt_printing("P", "OUT", "KEY", c); }, "File encrypted!",
          {std::nullopt, 0}},
         {"encrypt_write_fails",
          [](const Console& c) {
              const FileLayer& files = faulty_file_layer();
              faults().write_budget = 0;
-             encrypt_file("P", "OUT", "KEY", c, files);
+             encrypt_printing("P", "OUT", "KEY", c, files);
          },
          "Error: The encrypted file could not be written!", {std::nullopt, 0}},
-        {"encrypt_key_missing", [](const Console& c) { encrypt_file("P", "OUT", "NO_KEY", c); },
+        {"encrypt_key_missing", [](const Console& c) { encrypt_printing("P", "OUT", "NO_KEY", c); },
          "Error: The key file could not be opened!", {}},
         {"decrypted",
          [](const Console& c) {
              PlainPath plain = empty_plain_path();
-             decrypt_file("C", "KEY", plain, c);
+             decrypt_printing("C", "KEY", plain, c);
          },
          "CRC ok!", {0, BODY_MIX}},
         {"decrypt_key_short",
          [](const Console& c) {
              PlainPath plain = empty_plain_path();
-             decrypt_file("C", "SHORT_KEY", plain, c);
+             decrypt_printing("C", "SHORT_KEY", plain, c);
          },
          "Error: The key file is short. It needs at least 3376 bytes!", {0}},
         {"key_file_made", [](const Console& c) {
              std::string authentication = "secret";
-             make_key_file(authentication, "NEW_KEY", 2000, c);
+             make_key_file_printing(authentication, "NEW_KEY", 2000, c);
          },
          "The key file was created!", {}, true},
         {"key_file_not_created", [](const Console& c) {
              std::string authentication = "secret";
-             make_key_file(authentication, "NO/KEY", 2000, c);
+             make_key_file_printing(authentication, "NO/KEY", 2000, c);
          },
          "Error: The key file could not be opened!", {}},
     };
@@ -137,7 +138,7 @@ TEST(SecretWiping, KeyFileBytesLeaveNoCopyBehind)
     WipeRecorder recorder;
     CapturedConsole out;
     std::string authentication = "secret";
-    make_key_file(authentication, "NEW_KEY", 2000, out.console());
+    make_key_file_printing(authentication, "NEW_KEY", 2000, out.console());
     const Bytes key = read_bytes("NEW_KEY").value_or(Bytes());
     ASSERT_EQ(key.size(), 2000u);
     const auto buffers = recorder.of_size(std::size_t{1} << 16);

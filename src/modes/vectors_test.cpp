@@ -26,6 +26,7 @@
 #include "testing/crypt_test_files.h"
 #include "testing/reference_cipher_test_support.h"
 #include "testing/vectors_test_support.h"
+#include "testing/printed_modes_testing.h"
 
 namespace {
 
@@ -323,7 +324,7 @@ TEST(VectorsFile, CryptedFilesEncryptAndDecrypt)
         if (!plain_path.empty()) {
             write_bytes(plain_path, plain);
             const CapturedConsole encrypted;
-            encrypt_file(plain_path.c_str(), "vector.out", "vector.key", encrypted.console(), system_file_layer(),
+            encrypt_printing(plain_path.c_str(), "vector.out", "vector.key", encrypted.console(), system_file_layer(),
                          std::nullopt, given_words({mix_offset, wheel_offset}));
             EXPECT_EQ(lines_of(encrypted), english_lines({Message::please_wait, Message::file_encrypted}));
             EXPECT_EQ(hex_of(read_bytes("vector.out").value_or(Bytes{})), hex_of(expected)) << "encrypt_file";
@@ -334,7 +335,7 @@ TEST(VectorsFile, CryptedFilesEncryptAndDecrypt)
         const CapturedConsole console;
         PlainPath plain_out{};
         std::copy_n("vector.plain", sizeof "vector.plain", plain_out.begin());
-        decrypt_file("vector.crypt", "vector.key", plain_out, console.console());
+        decrypt_printing("vector.crypt", "vector.key", plain_out, console.console());
         ASSERT_FALSE(lines_of(console).empty());
         EXPECT_EQ(lines_of(console).back(), english_text(Message::crc_ok));
         const auto decrypted = read_bytes("vector.plain");

@@ -10,6 +10,7 @@
 #include "messages/messages.h"
 #include "modes/make_key_file.h"
 #include "testing/temporary_stream_testing.h"
+#include "testing/printed_modes_testing.h"
 
 std::string hex_of(std::span<const std::uint8_t> bytes)
 {
@@ -121,7 +122,7 @@ std::optional<std::vector<std::uint8_t>> key_file_made(const std::string& authen
     // make_key_file wipes the text it is given, so it gets a copy.
     std::vector<char> text(authentication.begin(), authentication.end());
     text.push_back('\0');
-    make_key_file(text, path.c_str(), length, Console{stream, english_text});
+    make_key_file_printing(text, path.c_str(), length, Console{stream, english_text});
     std::string said(4096, '\0');
     std::rewind(stream);
     said.resize(std::fread(said.data(), 1, said.size(), stream));

@@ -23,11 +23,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int orvan_page_run(int german, int argc, char** 
         return -1;
     }
     const Console console{lines, german != 0 ? german_text : english_text};
-    run_driver(std::span<char* const>(argv, static_cast<std::size_t>(argc)), console);
+    const DriverRun run = run_driver_with_outcome(std::span<char* const>(argv, static_cast<std::size_t>(argc)), console);
     std::fclose(lines);
     std::fwrite(printed, 1, printed_length, stdout);
     std::fflush(stdout);
-    const PageOutcome outcome = outcome_of({printed, printed_length}, console.catalogue);
     std::free(printed);
-    return static_cast<int>(outcome);
+    return static_cast<int>(page_outcome_of(run.mode));
 }

@@ -1,28 +1,40 @@
 #include "web/page_outcome.h"
 
-#include <array>
-#include <utility>
-
-PageOutcome outcome_of(std::string_view printed, Catalogue catalogue)
+PageOutcome page_outcome_of(const std::optional<ModeOutcome>& mode)
 {
-    // The last of these lines decides: a decryption says "File decrypted!"
-    // before its CRC verdict.
-    constexpr std::array<std::pair<Message, PageOutcome>, 4> endings = {{
-        {Message::key_file_created, PageOutcome::key_file_made},
-        {Message::file_encrypted, PageOutcome::encrypted},
-        {Message::crc_ok, PageOutcome::decrypted},
-        {Message::crc_wrong, PageOutcome::decrypted_crc_wrong},
-    }};
-    PageOutcome outcome = PageOutcome::failed;
-    while (!printed.empty()) {
-        const std::size_t end = printed.find('\n');
-        const std::string_view line = printed.substr(0, end);
-        printed.remove_prefix(end == std::string_view::npos ? printed.size() : end + 1);
-        for (const auto& [message, ending] : endings) {
-            if (line == catalogue(message)) {
-                outcome = ending;
-            }
-        }
+    if (!mode) {
+        return PageOutcome::failed;
     }
-    return outcome;
+    switch (mode->outcome) {
+    case Outcome::key_file_created:
+        return PageOutcome::key_file_made;
+    case Outcome::file_encrypted:
+        return PageOutcome::encrypted;
+    case Outcome::decrypted:
+        return PageOutcome::decrypted;
+    // Whether or not the file that stood there was kept, the CRC-32 is the
+    // verdict the page reports.
+    case Outcome::decrypted_crc_wrong:
+    case Outcome::decrypted_crc_wrong_kept:
+        return PageOutcome::decrypted_crc_wrong;
+    case Outcome::authentication_missing:
+    case Outcome::same_file:
+    case Outcome::stored_name_too_long:
+    case Outcome::key_file_short_encrypt:
+    case Outcome::key_file_short_decrypt:
+    case Outcome::wrong_key_or_damaged:
+    case Outcome::plain_file_exists:
+    case Outcome::random_numbers_not_drawn:
+    case Outcome::plain_file_not_opened:
+    case Outcome::plain_file_not_read:
+    case Outcome::plain_file_not_written:
+    case Outcome::crypted_file_not_opened:
+    case Outcome::crypted_file_not_read:
+    case Outcome::crypted_file_not_written:
+    case Outcome::key_file_not_opened:
+    case Outcome::key_file_not_read:
+    case Outcome::key_file_not_written:
+        break;
+    }
+    return PageOutcome::failed;
 }

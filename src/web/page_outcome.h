@@ -1,20 +1,19 @@
-// What one run of a working mode came to, told from the lines it printed:
-// the page offers a file only for a run that ended well.
+// What one run of the page came to, from the working mode's outcome: the
+// page offers a file only for a run that ended well.
 #pragma once
 
-#include <string_view>
+#include <optional>
 
-#include "messages/messages.h"
+#include "modes/outcome.h"
 
 enum class PageOutcome {
-    failed = 0,  // no mode ended with its success message
+    failed = 0,  // no working mode ran, or it did not end well
     key_file_made = 1,
     encrypted = 2,
-    decrypted = 3,          // "CRC ok!" after the decryption
+    decrypted = 3,            // the CRC-32 matches
     decrypted_crc_wrong = 4,  // decrypted, but the CRC-32 does not match
 };
 
-// The outcome that `printed`, the lines of one run in the language of
-// `catalogue`, tell. A line counts only when it is a whole line of that
-// text.
-PageOutcome outcome_of(std::string_view printed, Catalogue catalogue);
+// The PageOutcome of a run whose working mode came to `mode` (nothing: no
+// working mode ran).
+PageOutcome page_outcome_of(const std::optional<ModeOutcome>& mode);

@@ -2,41 +2,34 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 namespace {
 
 struct OutcomeCase {
-    const char* printed;
-    Catalogue catalogue;
+    std::optional<Outcome> mode;  // nothing: no working mode ran
     PageOutcome expected;
 };
 
 class PageOutcomeTest : public testing::TestWithParam<OutcomeCase> {};
 
-TEST_P(PageOutcomeTest, TellsTheRunsEndingFromItsLines)
+TEST_P(PageOutcomeTest, OffersAFileOnlyForARunThatEndedWell)
 {
-    EXPECT_EQ(outcome_of(GetParam().printed, GetParam().catalogue), GetParam().expected);
+    const OutcomeCase& c = GetParam();
+    const std::optional<ModeOutcome> mode =
+        c.mode ? std::optional<ModeOutcome>(ModeOutcome{*c.mode}) : std::nullopt;
+    EXPECT_EQ(page_outcome_of(mode), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, PageOutcomeTest,
-    testing::Values(
-        OutcomeCase{"Mode: make\nThe key file was created!\n", english_text, PageOutcome::key_file_made},
-        OutcomeCase{"Please wait . . .\nFile encrypted!\n", english_text, PageOutcome::encrypted},
-        OutcomeCase{"File decrypted!\nCRC ok!\n", english_text, PageOutcome::decrypted},
-        OutcomeCase{"File decrypted!\nCRC wrong!\n", english_text, PageOutcome::decrypted_crc_wrong},
-        OutcomeCase{"Datei entschluesselt!\nCRC falsch!\n", german_text,
-                    PageOutcome::decrypted_crc_wrong},
-        OutcomeCase{"Die Datei wurde verschluesselt!\n", german_text, PageOutcome::encrypted},
-        // The other edition's text, a part of a line, or a line with more
-        // after the text tell nothing.
-        OutcomeCase{"File encrypted!\n", german_text, PageOutcome::failed},
-        OutcomeCase{"Error: File encrypted!\n", english_text, PageOutcome::failed},
-        OutcomeCase{"CRC ok!!\n", english_text, PageOutcome::failed},
-        OutcomeCase{"Error: The key file could not be opened!\n", english_text, PageOutcome::failed},
-        OutcomeCase{"", english_text, PageOutcome::failed},
-        // The last line without its line feed still counts.
-        OutcomeCase{"File decrypted!\nCRC ok!", english_text, PageOutcome::decrypted}));
+    Outcomes, PageOutcomeTest,
+    testing::Values(OutcomeCase{Outcome::key_file_created, PageOutcome::key_file_made},
+                    OutcomeCase{Outcome::file_encrypted, PageOutcome::encrypted},
+                    OutcomeCase{Outcome::decrypted, PageOutcome::decrypted},
+                    OutcomeCase{Outcome::decrypted_crc_wrong, PageOutcome::decrypted_crc_wrong},
+                    OutcomeCase{Outcome::decrypted_crc_wrong_kept, PageOutcome::decrypted_crc_wrong},
+                    OutcomeCase{std::nullopt, PageOutcome::failed},
+                    OutcomeCase{Outcome::key_file_not_written, PageOutcome::failed},
+                    OutcomeCase{Outcome::crypted_file_not_written, PageOutcome::failed},
+                    OutcomeCase{Outcome::plain_file_exists, PageOutcome::failed},
+                    OutcomeCase{Outcome::wrong_key_or_damaged, PageOutcome::failed}));
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "modes/progress_line.h"
+#include "driver/progress_line.h"
 
 #include <cstdio>
 #include <optional>

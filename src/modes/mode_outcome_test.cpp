@@ -1,0 +1,121 @@
+// What the modes return and tell, read as values: the details that a
+// front-end's message needs, and the events in the order they happen.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "modes/decrypt_file.h"
+#include "modes/encrypt_file.h"
+#include "modes/make_key_file.h"
+#include "testing/crypt_test_files.h"
+
+namespace {
+
+// Every event as a word, with the byte counts added up.
+class RecordedEvents final : public RunEvents {
+public:
+    void notice(Notice notice) override
+    {
+        const char* words[] = {"length raised", "working", "crc not taken"};
+        seen.emplace_back(words[static_cast<int>(notice)]);
+    }
+    void work_begins(std::optional<std::uint64_t> total) override
+    {
+        seen.push_back("begins " + (total ? std::to_string(*total) : std::string("?")));
+    }
+    void advance(std::uint64_t bytes) override { advanced += bytes; }
+    void work_ends() override { seen.push_back("ends after " + std::to_string(advanced)); }
+
+    std::vector<std::string> seen;
+    std::uint64_t advanced = 0;
+};
+
+PlainPath plain_path_of(const char* text)
+{
+    PlainPath path{};
+    std::strcpy(path.data(), text);
+    return path;
+}
+
+TEST(ModeOutcome, EachModeTellsItsWorkBetweenItsChecksAndItsEnd)
+{
+    WorkFolder folder;
+    const Bytes plain = random_bytes(200'000, 1);
+    write_bytes("P", plain);
+    {
+        RecordedEvents events;
+        std::string authentication = "secret";
+        EXPECT_EQ(make_key_file(authentication, "KEY", 100, events).outcome, Outcome::key_file_created);
+        EXPECT_EQ(events.seen, (std::vector<std::string>{"length raised", "working", "begins 2000", "ends after 2000"}));
+    }
+    {
+        RecordedEvents events;
+        EXPECT_EQ(encrypt_file("P", "C", "KEY", events).outcome, Outcome::file_encrypted);
+        EXPECT_EQ(events.seen, (std::vector<std::string>{"working", "begins 200000", "ends after 200000"}));
+    }
+    {
+        RecordedEvents events;
+        PlainPath target = plain_path_of("OUT");
+        const ModeOutcome outcome = decrypt_file("C", "KEY", target, events);
+        EXPECT_EQ(outcome.outcome, Outcome::decrypted);
+        EXPECT_FALSE(outcome.stored_name);  // -f named the plain file
+        EXPECT_EQ(events.seen, (std::vector<std::string>{"working", "begins 200000", "ends after 200000"}));
+        EXPECT_EQ(read_bytes("OUT"), plain);
+    }
+    // A refusal tells no work at all.
+    write_bytes("SHORT", random_bytes(1375, 2));
+    RecordedEvents events;
+    EXPECT_EQ(encrypt_file("P", "C", "SHORT", events).outcome, Outcome::key_file_short_encrypt);
+    EXPECT_TRUE(events.seen.empty());
+}
+
+TEST(ModeOutcome, CarriesTheStoredNameAndTheLengthNeeded)
+{
+    WorkFolder folder;
+    const Bytes key = random_bytes(3000, 2);
+    write_bytes("KEY", key);
+    write_bytes("C", crypted_from_parts(key, make_header(1000, 200, "DIR\\TAKEN.TXT", 0), {}));
+    write_bytes("TAKEN.TXT", {'o', 'l', 'd'});
+    RunEvents quiet;
+    PlainPath from_header{};
+    const ModeOutcome taken = decrypt_file("C", "KEY", from_header, quiet);
+    EXPECT_EQ(taken.outcome, Outcome::plain_file_exists);
+    EXPECT_EQ(taken.stored_name, "DIR\\TAKEN.TXT");
+    EXPECT_EQ(read_bytes("TAKEN.TXT"), (Bytes{'o', 'l', 'd'}));
+
+    write_bytes("C", crypted_from_parts(key, make_header(4000, 200, "X", 0), {}));
+    PlainPath again{};
+    const ModeOutcome short_key = decrypt_file("C", "KEY", again, quiet);
+    EXPECT_EQ(short_key.outcome, Outcome::key_file_short_decrypt);
+    EXPECT_EQ(short_key.key_length_needed, 4256U);
+    EXPECT_EQ(short_key.stored_name, "X");
+}
+
+TEST(ModeOutcome, AFailedFileStepTellsTheSystemsErrorAndTheFile)
+{
+    WorkFolder folder;
+    write_bytes("P", random_bytes(1000, 3));
+    write_bytes("KEY", random_bytes(3000, 4));
+    RunEvents quiet;
+
+    const ModeOutcome no_key = encrypt_file("P", "C", "NO_KEY", quiet);
+    EXPECT_EQ(no_key.outcome, Outcome::key_file_not_opened);
+    ASSERT_TRUE(no_key.cause);
+    EXPECT_EQ(no_key.cause->number, ENOENT);
+    EXPECT_EQ(no_key.cause->file, FileRole::key);
+
+    const FileLayer& files = faulty_file_layer();
+    faults().write_budget = 0;
+    const ModeOutcome full = encrypt_file("P", "C", "KEY", quiet, files);
+    EXPECT_EQ(full.outcome, Outcome::crypted_file_not_written);
+    ASSERT_TRUE(full.cause);
+    EXPECT_EQ(full.cause->number, ENOSPC);
+    EXPECT_EQ(full.cause->file, FileRole::crypted);
+    EXPECT_FALSE(file_exists("C"));
+}
+
+}  // namespace
