@@ -36,21 +36,21 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
     // and so does a pipe or a FIFO (whose open waits for its writer).
     auto crypted = InputFile::open(files, crypted_path);
     if (!crypted) {
-        return file_failure(Outcome::crypted_file_not_opened, FileRole::crypted);
+        return open_failure(Outcome::crypted_file_not_opened, FileRole::crypted);
     }
     auto key = InputFile::open(files, key_path, InputFile::Accept::by_position);
     if (!key) {
-        return file_failure(Outcome::key_file_not_opened, FileRole::key);
+        return open_failure(Outcome::key_file_not_opened, FileRole::key);
     }
     if (!load_key_material(*key, 0, 0)) {
-        return file_failure(Outcome::key_file_not_read, FileRole::key);
+        return file_failure(Outcome::key_file_not_read, FileRole::key, key->error());
     }
 
     // The header is decrypted in memory; the crypted file is never written.
     std::array<std::uint8_t, HEADER_WINDOW_LENGTH> window_bytes;
     const std::size_t window_length = crypted->read(window_bytes);
     if (crypted->failed()) {
-        return file_failure(Outcome::crypted_file_not_read, FileRole::crypted);
+        return file_failure(Outcome::crypted_file_not_read, FileRole::crypted, crypted->error());
     }
     // The window's bytes past the header are the body's first, as read: a
     // crypted file that is a pipe cannot go back to them.
@@ -75,14 +75,16 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
         return result;
     };
     const auto outcome = [&](Outcome what) { return named(ModeOutcome{what}); };
-    const auto failure = [&](Outcome what, FileRole file) { return named(file_failure(what, file)); };
+    const auto failure = [&](Outcome what, FileRole file, int error) {
+        return named(file_failure(what, file, error));
+    };
     if (name_from_header) {
         take_stored_name(base_name(stored_name), plain_path);
     }
 
     const auto key_length = key_file_length(*key);
     if (!key_length) {
-        return failure(Outcome::key_file_not_read, FileRole::key);
+        return failure(Outcome::key_file_not_read, FileRole::key, key->error());
     }
     const std::uint32_t required =
         std::max(header.mix_offset + std::uint32_t{MIX_BLOCK_SIZE},
@@ -114,12 +116,12 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
                                     name_from_header ? OutputFile::IfTargetExists::fail
                                                      : OutputFile::IfTargetExists::replace);
     if (!plain) {
-        return failure(Outcome::plain_file_not_opened, FileRole::plain);
+        return failure(Outcome::plain_file_not_opened, FileRole::plain, errno);
     }
     events.notice(Notice::working);
 
     if (!load_key_material(*key, header.mix_offset, header.wheel_offset)) {
-        return failure(Outcome::key_file_not_read, FileRole::key);
+        return failure(Outcome::key_file_not_read, FileRole::key, key->error());
     }
     // The CRC-32 is taken from the bytes as they are written, so the check
     // is decided before the plain file takes its place. A well-formed header
@@ -136,10 +138,10 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
     const StreamOutcome body = combine_stream(*crypted, *plain, nullptr, &crc, body_read, &work);
     work.finish();
     if (body == StreamOutcome::read_failed) {
-        return failure(Outcome::crypted_file_not_read, FileRole::crypted);
+        return failure(Outcome::crypted_file_not_read, FileRole::crypted, crypted->error());
     }
     if (body == StreamOutcome::write_failed) {
-        return failure(Outcome::plain_file_not_written, FileRole::plain);
+        return failure(Outcome::plain_file_not_written, FileRole::plain, plain->error());
     }
     const bool verified = ~crc == header.plain_crc;
     // Garbage never replaces a file that was there; into a new name it
@@ -148,7 +150,7 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
         return outcome(Outcome::decrypted_crc_wrong_kept);
     }
     if (!plain->commit()) {
-        return failure(Outcome::plain_file_not_written, FileRole::plain);
+        return failure(Outcome::plain_file_not_written, FileRole::plain, plain->error());
     }
     return outcome(verified ? Outcome::decrypted : Outcome::decrypted_crc_wrong);
 }

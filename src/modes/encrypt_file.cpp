@@ -44,7 +44,7 @@ ModeOutcome encrypt_file(const char* plain_path, const char* crypted_path, const
 
     auto plain = InputFile::open(files, plain_path);
     if (!plain) {
-        return file_failure(Outcome::plain_file_not_opened, FileRole::plain);
+        return open_failure(Outcome::plain_file_not_opened, FileRole::plain);
     }
     // Writing the crypted file over the plain file, the key file or the
     // parameter file would destroy what the run is made from.
@@ -56,7 +56,7 @@ ModeOutcome encrypt_file(const char* plain_path, const char* crypted_path, const
     // below leaves it as it was.
     auto crypted = OutputFile::create(files, crypted_path);
     if (!crypted) {
-        return file_failure(Outcome::crypted_file_not_opened, FileRole::crypted);
+        return open_failure(Outcome::crypted_file_not_opened, FileRole::crypted);
     }
     // A crypted file that cannot go back to its start (a pipe, a device, a
     // descriptor opened for appending) needs its header, CRC-32 included,
@@ -70,11 +70,11 @@ ModeOutcome encrypt_file(const char* plain_path, const char* crypted_path, const
     }
     auto key = InputFile::open(files, key_path, InputFile::Accept::by_position);
     if (!key) {
-        return file_failure(Outcome::key_file_not_opened, FileRole::key);
+        return open_failure(Outcome::key_file_not_opened, FileRole::key);
     }
     const auto key_length = key_file_length(*key);
     if (!key_length) {
-        return file_failure(Outcome::key_file_not_read, FileRole::key);
+        return file_failure(Outcome::key_file_not_read, FileRole::key, key->error());
     }
     if (*key_length < WHEEL_BLOCK_SIZE) {
         return {Outcome::key_file_short_encrypt};
@@ -103,7 +103,7 @@ ModeOutcome encrypt_file(const char* plain_path, const char* crypted_path, const
         }
         const auto header = encrypted_header(*key, offsets, name, crc.value_or(1), header_bytes);
         if (!header) {
-            return file_failure(Outcome::key_file_not_read, FileRole::key);
+            return file_failure(Outcome::key_file_not_read, FileRole::key, key->error());
         }
         header_written = crypted->write(*header);
     } else {
@@ -113,7 +113,7 @@ ModeOutcome encrypt_file(const char* plain_path, const char* crypted_path, const
     }
 
     if (!load_key_material(*key, offsets.mix_offset, offsets.wheel_offset)) {
-        return file_failure(Outcome::key_file_not_read, FileRole::key);
+        return file_failure(Outcome::key_file_not_read, FileRole::key, key->error());
     }
     WorkInProgress work(events, plain->regular_size());
     const StreamOutcome body =
@@ -121,18 +121,18 @@ ModeOutcome encrypt_file(const char* plain_path, const char* crypted_path, const
                        : StreamOutcome::write_failed;
     work.finish();
     if (body == StreamOutcome::read_failed) {
-        return file_failure(Outcome::plain_file_not_read, FileRole::plain);
+        return file_failure(Outcome::plain_file_not_read, FileRole::plain, plain->error());
     }
     bool complete = body == StreamOutcome::complete;
     if (complete && !header_first) {
         const auto header = encrypted_header(*key, offsets, name, ~plain_crc, header_bytes);
         if (!header) {
-            return file_failure(Outcome::key_file_not_read, FileRole::key);
+            return file_failure(Outcome::key_file_not_read, FileRole::key, key->error());
         }
         complete = crypted->overwrite_start(*header);
     }
     if (!complete || !crypted->commit()) {
-        return file_failure(Outcome::crypted_file_not_written, FileRole::crypted);
+        return file_failure(Outcome::crypted_file_not_written, FileRole::crypted, crypted->error());
     }
     return {Outcome::file_encrypted};
 }

@@ -32,7 +32,7 @@ ModeOutcome make_key_file(std::span<char> authentication, const char* key_path, 
     // Key material: a new key file is readable by its owner alone.
     std::optional<OutputFile> key_file = OutputFile::create(files, key_path, NewFileMode::private_key);
     if (!key_file) {
-        return file_failure(Outcome::key_file_not_opened, FileRole::key);
+        return open_failure(Outcome::key_file_not_opened, FileRole::key);
     }
     events.notice(Notice::working);
 
@@ -64,7 +64,7 @@ ModeOutcome make_key_file(std::span<char> authentication, const char* key_path, 
     }
     work.finish();
     if (!key_file->commit()) {
-        return file_failure(Outcome::key_file_not_written, FileRole::key);
+        return file_failure(Outcome::key_file_not_written, FileRole::key, key_file->error());
     }
     return {Outcome::key_file_created};
 }

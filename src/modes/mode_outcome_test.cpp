@@ -4,7 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <numeric>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,25 +97,48 @@ TEST(ModeOutcome, CarriesTheStoredNameAndTheLengthNeeded)
 
 TEST(ModeOutcome, AFailedFileStepTellsTheSystemsErrorAndTheFile)
 {
-    WorkFolder folder;
-    write_bytes("P", random_bytes(1000, 3));
-    write_bytes("KEY", random_bytes(3000, 4));
-    RunEvents quiet;
-
-    const ModeOutcome no_key = encrypt_file("P", "C", "NO_KEY", quiet);
-    EXPECT_EQ(no_key.outcome, Outcome::key_file_not_opened);
-    ASSERT_TRUE(no_key.cause);
-    EXPECT_EQ(no_key.cause->number, ENOENT);
-    EXPECT_EQ(no_key.cause->file, FileRole::key);
-
-    const FileLayer& files = faulty_file_layer();
-    faults().write_budget = 0;
-    const ModeOutcome full = encrypt_file("P", "C", "KEY", quiet, files);
-    EXPECT_EQ(full.outcome, Outcome::crypted_file_not_written);
-    ASSERT_TRUE(full.cause);
-    EXPECT_EQ(full.cause->number, ENOSPC);
-    EXPECT_EQ(full.cause->file, FileRole::crypted);
-    EXPECT_FALSE(file_exists("C"));
+    struct Case {
+        const char* name;
+        const char* plain;
+        const char* crypted;
+        const char* key;
+        void (*fault)(FileFaults&);  // nothing: the system's own file layer
+        Outcome outcome;
+        int error;
+        FileRole file;
+    };
+    const Case cases[] = {
+        {"missing key file", "P", "C", "NO_KEY", nullptr, Outcome::key_file_not_opened, ENOENT, FileRole::key},
+        {"folder as plain file", "DIR", "C", "KEY", nullptr, Outcome::plain_file_not_opened, EISDIR, FileRole::plain},
+        {"crypted file in a missing folder", "P", "NO/C", "KEY", nullptr, Outcome::crypted_file_not_opened, ENOENT,
+         FileRole::crypted},
+        {"full disk", "P", "C", "KEY", [](FileFaults& f) { f.write_budget = 0; }, Outcome::crypted_file_not_written,
+         ENOSPC, FileRole::crypted},
+        {"failed rename", "P", "C", "KEY", [](FileFaults& f) { f.rename_errno = EXDEV; },
+         Outcome::crypted_file_not_written, EXDEV, FileRole::crypted},
+        {"failed read", "P", "C", "KEY", [](FileFaults& f) { f.read_budget = 5000; }, Outcome::plain_file_not_read,
+         EIO, FileRole::plain},
+    };
+    for (const Case& c : cases) {
+        WorkFolder folder;
+        std::filesystem::create_directory("DIR");
+        write_bytes("P", random_bytes(300'000, 3));
+        write_bytes("KEY", random_bytes(3000, 4));
+        RunEvents quiet;
+        const FileLayer* files = &system_file_layer();
+        if (c.fault != nullptr) {
+            files = &faulty_file_layer();
+            c.fault(faults());
+        }
+        // An earlier failure's errno is not taken for this one's.
+        errno = ENOTTY;
+        const ModeOutcome outcome = encrypt_file(c.plain, c.crypted, c.key, quiet, *files);
+        EXPECT_EQ(outcome.outcome, c.outcome) << c.name;
+        ASSERT_TRUE(outcome.cause) << c.name;
+        EXPECT_EQ(outcome.cause->number, c.error) << c.name;
+        EXPECT_EQ(outcome.cause->file, c.file) << c.name;
+        EXPECT_FALSE(file_exists("C")) << c.name;
+    }
 }
 
 }  // namespace

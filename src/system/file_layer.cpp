@@ -67,7 +67,7 @@ InputFile::InputFile(const FileLayer& files, int fd, FileIdentity identity)
 
 InputFile::InputFile(InputFile&& other) noexcept
     : files_(other.files_), fd_(std::exchange(other.fd_, -1)), identity_(other.identity_),
-      failed_(other.failed_), begin_(0), end_(other.end_ - other.begin_)
+      failed_(other.failed_), error_(other.error_), begin_(0), end_(other.end_ - other.begin_)
 {
     std::copy(other.buffer_.begin() + static_cast<std::ptrdiff_t>(other.begin_),
               other.buffer_.begin() + static_cast<std::ptrdiff_t>(other.end_), buffer_.begin());
@@ -91,7 +91,9 @@ bool names_one_of(const char* path, std::initializer_list<std::optional<FileIden
 
 std::optional<InputFile> InputFile::open(const FileLayer& files, const char* path, Accept accept)
 {
+    errno = 0;
     if (path == nullptr || *path == '\0') {
+        errno = ENOENT;
         return std::nullopt;
     }
     const int fd = open_for_reading(files, path, accept != Accept::any_file);
@@ -99,12 +101,19 @@ std::optional<InputFile> InputFile::open(const FileLayer& files, const char* pat
         return std::nullopt;
     }
     struct stat info;
-    const bool acceptable = files.fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode) &&
-                            (accept != Accept::by_position || readable_by_position(files, fd, info));
-    const std::optional<FileIdentity> identity =
-        acceptable ? identity_of_handle(files, fd) : std::nullopt;
+    int error = 0;
+    std::optional<FileIdentity> identity;
+    if (files.fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+        error = EISDIR;
+    } else if (accept == Accept::any_file || readable_by_position(files, fd, info)) {
+        identity = identity_of_handle(files, fd);
+        error = identity ? 0 : errno;
+    }
     if (!identity) {
         files.close(fd);
+        errno = error;  // 0 for a kind of file refused: no error of the system's
         return std::nullopt;
     }
     return InputFile(files, fd, *identity);
@@ -121,6 +130,7 @@ std::size_t InputFile::read_once(std::uint8_t* target, std::size_t count)
         }
         if (errno != EINTR) {
             failed_ = true;
+            error_ = errno;
         }
     }
     return 0;
@@ -171,9 +181,17 @@ std::size_t InputFile::read(std::span<std::uint8_t> out)
 bool InputFile::seek(std::uint64_t position)
 {
     begin_ = end_ = 0;
-    if (failed_ || position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
-        files_->lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
+    if (failed_) {
+        return false;
+    }
+    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
         failed_ = true;
+        error_ = EOVERFLOW;
+        return false;
+    }
+    if (files_->lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
+        failed_ = true;
+        error_ = errno;
         return false;
     }
     return true;
@@ -196,7 +214,7 @@ OutputFile::OutputFile(const FileLayer& files, int fd, std::string final_name)
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : files_(other.files_), fd_(std::exchange(other.fd_, -1)), failed_(other.failed_),
+    : files_(other.files_), fd_(std::exchange(other.fd_, -1)), failed_(other.failed_), error_(other.error_),
       target_existed_(other.target_existed_), rewritable_in_place_(other.rewritable_in_place_),
       start_(other.start_), replace_(other.replace_), bits_at_commit_(other.bits_at_commit_),
       final_name_(std::move(other.final_name_)), folder_(std::exchange(other.folder_, OutputFolder{})),
@@ -242,6 +260,7 @@ std::string OutputFile::next_temporary_name()
 std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char* target, NewFileMode mode,
                                              IfTargetExists if_exists)
 {
+    errno = 0;
     std::optional<OutputTarget> resolved = resolve_output(files, target);
     if (!resolved) {
         return std::nullopt;
@@ -286,7 +305,7 @@ std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char*
 // is still being computed, most of that wait is over by commit().
 struct OutputFile::FlushAhead {
     BackgroundTask task;
-    bool failed = false;  // written by the task's jobs, read after wait()
+    int error = 0;  // the first failure's errno, written by the task's jobs, read after wait()
 };
 
 // Large enough that the flushes stay few, small enough that the last one,
@@ -300,8 +319,8 @@ void OutputFile::start_flush_ahead()
     }
     flush_ahead_->task.wait();
     flush_ahead_->task.start([&ahead = *flush_ahead_, files = files_, fd = fd_] {
-        if (files->fdatasync(fd) != 0) {
-            ahead.failed = true;
+        if (files->fdatasync(fd) != 0 && ahead.error == 0) {
+            ahead.error = errno != 0 ? errno : EIO;
         }
     });
     flushed_ahead_to_ = handed_over_;
@@ -313,7 +332,16 @@ bool OutputFile::finish_flush_ahead()
         return true;
     }
     flush_ahead_->task.wait();
-    return !flush_ahead_->failed;
+    return flush_ahead_->error == 0 || fail(flush_ahead_->error);
+}
+
+bool OutputFile::fail(int error)
+{
+    failed_ = true;
+    if (error_ == 0) {
+        error_ = error;
+    }
+    return false;
 }
 
 bool OutputFile::flush()
@@ -336,8 +364,7 @@ bool OutputFile::flush()
             continue;
         }
         if (result <= 0) {
-            failed_ = true;
-            return false;
+            return fail(result < 0 ? errno : 0);
         }
         next += result;
         left -= static_cast<std::size_t>(result);
@@ -352,7 +379,7 @@ bool OutputFile::flush()
 bool OutputFile::write(std::span<const std::uint8_t> bytes)
 {
     if (fd_ < 0) {
-        failed_ = true;
+        fail(EBADF);
     }
     while (!failed_ && !bytes.empty()) {
         const std::size_t count = std::min(buffer_.size() - used_, bytes.size());
@@ -381,17 +408,18 @@ bool OutputFile::overwrite_start(std::span<const std::uint8_t> bytes)
     const std::uint64_t written_so_far = handed_over_;
     const auto start = static_cast<off_t>(start_);
     if (files_->lseek(fd_, start, SEEK_SET) != start) {
-        failed_ = true;
-        return false;
+        return fail(errno);
     }
     std::memcpy(buffer_.data(), bytes.data(), bytes.size());
     used_ = bytes.size();
     const bool written = flush();
     handed_over_ = written_so_far;
     const auto end = static_cast<off_t>(start_ + written_so_far);
-    if (!written || files_->lseek(fd_, end, SEEK_SET) != end) {
-        failed_ = true;
+    if (!written) {
         return false;
+    }
+    if (files_->lseek(fd_, end, SEEK_SET) != end) {
+        return fail(errno);
     }
     return true;
 }
@@ -423,23 +451,25 @@ bool OutputFile::commit()
     if (fd_ < 0) {
         return false;
     }
+    // Each step that fails keeps its error number, when it is the first.
+    const auto step = [this](bool done) { return done || fail(errno); };
     bool complete = !failed_ && flush();
     if (written_in_place()) {
-        complete = files_->close(std::exchange(fd_, -1)) == 0 && complete;
+        complete = step(files_->close(std::exchange(fd_, -1)) == 0) && complete;
         failed_ = !complete;
         return complete;
     }
     // The data must be on the disk before a name points to it: otherwise a
     // power loss after the rename can leave the target empty.
-    complete = finish_flush_ahead() && complete && flush_file_data(*files_, fd_);
+    complete = finish_flush_ahead() && complete && step(flush_file_data(*files_, fd_));
     if (complete && bits_at_commit_) {
-        complete = set_permission_bits(*files_, fd_, *bits_at_commit_);
+        complete = step(set_permission_bits(*files_, fd_, *bits_at_commit_));
     }
     if (complete && temporary_name_.empty()) {
-        complete = give_temporary_name();
+        complete = step(give_temporary_name());
     }
-    complete = files_->close(std::exchange(fd_, -1)) == 0 && complete;
-    complete = complete && rename_over(*files_, folder_, temporary_name_, final_name_, replace_);
+    complete = step(files_->close(std::exchange(fd_, -1)) == 0) && complete;
+    complete = complete && step(rename_over(*files_, folder_, temporary_name_, final_name_, replace_));
     if (complete) {
         temporary_name_.clear();
         release_temporary_name(std::exchange(guard_, -1));

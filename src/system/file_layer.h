@@ -33,6 +33,8 @@ public:
     // read, and a file that `accept` excludes. Unless any file is accepted,
     // the open does not wait: a FIFO is refused at once, not after its
     // writer has come.
+    // On failure errno holds the system's reason: ENOENT for an empty path,
+    // EISDIR for a directory, 0 for a file that `accept` excludes.
     static std::optional<InputFile> open(const FileLayer& files, const char* path,
                                          Accept accept = Accept::any_file);
 
@@ -41,6 +43,9 @@ public:
     // read failed; failed() tells which. After a failure every read returns 0.
     std::size_t read(std::span<std::uint8_t> buffer);
     bool failed() const { return failed_; }
+    // The system's error number of the first failure; 0 when none, or when
+    // the system gave none.
+    int error() const { return error_; }
 
     // Like read(), but straight into `buffer`, so that the bytes (key
     // material, say) are in no other memory. Only where nothing is buffered:
@@ -73,6 +78,7 @@ private:
     int fd_;
     FileIdentity identity_;
     bool failed_ = false;
+    int error_ = 0;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::array<std::uint8_t, 1 << 16> buffer_;
@@ -124,6 +130,7 @@ public:
     // path ending in '/', a directory, a missing folder, an existing file
     // that refuses opening for writing, a regular file whose folder cannot be
     // found, a folder where the output cannot be made, a link chain that loops.
+    // On failure errno holds the system's reason, 0 when it gave none.
     // With IfTargetExists::fail, commit() fails, changing nothing, when
     // anything (a file, a folder, a link) has the target's name by then.
     enum class IfTargetExists { replace, fail };
@@ -136,6 +143,9 @@ public:
     // then do nothing, and commit() fails.
     bool write(std::span<const std::uint8_t> bytes);
     bool failed() const { return failed_ || fd_ < 0; }
+    // The system's error number of the first failure of a write, a flush, a
+    // seek or commit(); 0 when none, or when the system gave none.
+    int error() const { return error_; }
 
     // Writes `bytes` over the first bytes.size() bytes of the output, which
     // must have been written already (a placeholder, say); later writes go on
@@ -178,6 +188,9 @@ private:
 
     OutputFile(const FileLayer& files, int fd, std::string final_name);
     bool flush();
+    // Marks the output failed; `error` (an errno value) is kept when it is
+    // the first. Returns false, for the caller to pass on.
+    bool fail(int error);
     void start_flush_ahead();
     bool finish_flush_ahead();
     bool give_temporary_name();
@@ -187,6 +200,7 @@ private:
     const FileLayer* files_;
     int fd_;
     bool failed_ = false;
+    int error_ = 0;
     bool target_existed_ = false;
     bool rewritable_in_place_ = false;
     std::uint64_t start_ = 0;  // where the output's first byte went
