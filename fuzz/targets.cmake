@@ -7,9 +7,7 @@ if(NOT TARGET orvan_fuzz_support)
     add_library(orvan_fuzz_support STATIC
         ${PROJECT_SOURCE_DIR}/fuzz/fuzz_check.cpp
         ${PROJECT_SOURCE_DIR}/fuzz/message_lines.cpp
-        ${PROJECT_SOURCE_DIR}/src/testing/reference_cipher_test_support.cpp
-        ${PROJECT_SOURCE_DIR}/src/messages/catalogue_en.cpp
-        ${PROJECT_SOURCE_DIR}/src/messages/catalogue_de.cpp)
+        ${PROJECT_SOURCE_DIR}/src/testing/reference_cipher_test_support.cpp)
     target_include_directories(orvan_fuzz_support PUBLIC ${PROJECT_SOURCE_DIR}/fuzz)
-    target_link_libraries(orvan_fuzz_support PUBLIC orvan_core)
+    target_link_libraries(orvan_fuzz_support PUBLIC orvan_core orvan_catalogue_en orvan_catalogue_de)
 endif()

@@ -1,9 +1,15 @@
 // The operating system's part of the file layer: the few steps whose form
 // differs between systems. Each system has one source file that defines all
 // of them (platform_files_posix.cpp; the build picks it), together with the
-// functions of system_calls.h. Every call to the
-// system goes through the FileLayer given, so tests can fail any of them.
-// A "handle" is what the FileLayer's open returns: a descriptor, -1 for none.
+// functions of system_calls.h. Every call that opens, reads, writes, syncs,
+// renames, links, removes or closes a file goes through the FileLayer given,
+// so tests can fail any of them. What only looks (at a name: stat, lstat,
+// fstatat, readlink, on Windows a handle opened with no access right for the
+// file's identity; at a descriptor: isatty, fcntl F_GETFL, on Windows
+// GetFileType, GetConsoleMode; at the umask) asks the system itself, and so
+// does the removal of temporary files when a signal or a console event ends
+// the program, which may call nothing but the system. A "handle" is what the
+// FileLayer's open returns: a descriptor, -1 for none.
 #pragma once
 
 #include <cstdint>
