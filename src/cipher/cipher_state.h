@@ -53,9 +53,8 @@ constexpr std::size_t wheel_start(std::size_t k)
 
 // A table entry holds its byte value twice, in bits 0-7 and 8-15, so that the
 // generator combines it with both bytes of a wheel's 16-bit read at once; and
-// in 32 bits: with 16-bit entries the bare keystream took 1.02 times the time
-// in both rounds (the figures of keystream.cpp), a difference within the
-// runs' noise.
+// in 32 bits, though 16-bit entries were no slower within the noise of the
+// runs (docs/performance.md).
 using WideTable = std::array<std::uint32_t, 256>;
 
 constexpr std::uint32_t table_entry(std::uint8_t value)

@@ -52,15 +52,8 @@
 // takes one byte from inside a wider store waits for that store to be done
 // instead of taking its data from it. The build keeps g++ from merging the
 // eight stores into one vector store (see CMakeLists.txt); merged, the bare
-// keystream takes 1.12 to 1.17 times as long.
-//
-// The figures in this file and in CMakeLists.txt: an AMD EPYC of family 26,
-// model 2, under KVM (lscpu), g++ 12.2.0 (g++ --version), the bench preset;
-// the median ratio of the time of the bare keystream of 64 MiB, over two
-// rounds of 11 and 15 runs alternating with the unchanged build:
-// bench/build_revision.sh REV DIR builds the changed revision, and
-// python3 bench/build_vs_build.py UNCHANGED/build/bench DIR/build/bench times
-// the two.
+// keystream takes over a tenth longer (the figures of this file and of
+// CMakeLists.txt, and how they were taken: docs/performance.md).
 //
 // Between calls every change is applied, every sample position lies in
 // wheel_start to wheel_start + L - 1, and the staging rows are zero: a call
