@@ -156,7 +156,11 @@ TEST_P(RepeatMask, MovesCountersBackByOneOrTwo)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, RepeatMask, testing::Values(0x00, 0xFF, 0xA5, 0x5A));
+INSTANTIATE_TEST_SUITE_P(Masks, RepeatMask, testing::Values(0x00, 0xFF, 0xA5, 0x5A),
+                         [](const testing::TestParamInfo<std::uint8_t>& info) {
+                             constexpr const char* DIGITS = "0123456789ABCDEF";
+                             return std::string("mask_") + DIGITS[info.param >> 4] + DIGITS[info.param & 15];
+                         });
 
 bool is_permutation(const SubstitutionTable& table)
 {

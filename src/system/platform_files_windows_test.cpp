@@ -24,11 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The steps of POSIX systems (O_TMPFILE, symbolic links, FIFOs, signals,
 // permission bits, file-size limits) have their tests in file_layer_test.cpp,
-// which the Windows build leaves out.
-TEST(WindowsFileLayer, PosixStepsAreTestedOnPosixSystems)
-{
-    GTEST_SKIP() << "Windows has no O_TMPFILE, FIFOs, signals, permission bits or file-size limits";
-}
+// which the Windows build leaves out: Windows has none of them.
 
 bool write_and_commit(const FileLayer& files, const std::string& target, const Bytes& bytes)
 {
