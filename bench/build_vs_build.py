@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Times two bench builds side by side: the bare keystream (orvan_keystream N)
-and `orvan-en -e` of an N-byte file, each build's command right after the
-other's, alternating which goes first, over several repetitions. Prints the
+"""Times two bench builds side by side: the bare keystream (orvan_keystream N),
+`orvan-en -e` and `-d` of an N-byte file and `-m` of an N-byte key file,
+each build's command right after the other's, alternating which goes first,
+over several repetitions. Prints the
 median of each and the median ratio of the second build to the first. Meant
 for a change that should cost nothing per byte: build the code before the
 change into one folder and after it into another.
@@ -39,6 +40,9 @@ def commands(build, size):
     return [
         ("keystream", [keystream, str(size)], 0),
         ("-e", [program, "-e", "-p", "params", "-f", "plain", "-c", "crypted", "-k", "key"], 12),
+        # Both builds decrypt the same crypted file, made once below.
+        ("-d", [program, "-d", "-p", "params", "-c", "made", "-f", "decrypted", "-k", "key"], 12),
+        ("-m", [program, "-m", "-p", "params", "-k", "made.key", "-a", "secret", "-l", str(size)], 12),
     ]
 
 
@@ -60,6 +64,7 @@ def main():
             plain.write(os.urandom(options.bytes))
         with open(os.path.join(folder, "key"), "wb") as key:
             key.write(os.urandom(5000))
+        timed([before[1][1][0], "-e", "-p", "params", "-f", "plain", "-c", "made", "-k", "key"], folder, 12)
         print(f"bytes: {options.bytes}, repetitions: {options.repetitions}")
         for (name, first_args, status), (_, second_args, _) in zip(before, after):
             timed(first_args, folder, status)  # warm the caches once before measuring

@@ -7,9 +7,9 @@
 #include "cipher/key_material.h"
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
+#include "driver/progress_line.h"
 #include "format/file_crc32.h"
 #include "messages/messages.h"
-#include "driver/progress_line.h"
 
 namespace {
 
@@ -24,11 +24,12 @@ void BM_cipher_next_byte(benchmark::State& state)
     MixBlock mix;
     WheelBlock wheel;
     fill_key(mix, wheel);
-    cipher_init(mix, wheel);
+    CipherState cipher{};
+    cipher_init(cipher, mix, wheel);
     constexpr int BYTES_PER_ITERATION = 4096;
     for (auto _ : state) {
         std::uint8_t sum = 0;
-        for (int n = 0; n < BYTES_PER_ITERATION; ++n) sum ^= cipher_next_byte();
+        for (int n = 0; n < BYTES_PER_ITERATION; ++n) sum ^= cipher_next_byte(cipher);
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(state.iterations() * BYTES_PER_ITERATION);
@@ -41,10 +42,11 @@ void BM_cipher_next_bytes(benchmark::State& state)
     MixBlock mix;
     WheelBlock wheel;
     fill_key(mix, wheel);
-    cipher_init(mix, wheel);
+    CipherState cipher{};
+    cipher_init(cipher, mix, wheel);
     static std::array<std::uint8_t, 1 << 16> block;
     for (auto _ : state) {
-        cipher_next_bytes(block);
+        cipher_next_bytes(cipher, block);
         benchmark::DoNotOptimize(block.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(block.size()));
@@ -73,10 +75,11 @@ void BM_cipher_init(benchmark::State& state)
     MixBlock mix;
     WheelBlock wheel;
     fill_key(mix, wheel);
+    CipherState cipher{};
     for (auto _ : state) {
         // Each call rewrites the wheel block, so every iteration sees new
         // key material, as key-file generation does.
-        cipher_init(mix, wheel);
+        cipher_init(cipher, mix, wheel);
         benchmark::DoNotOptimize(wheel.data());
     }
 }

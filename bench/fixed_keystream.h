@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "cipher/cipher.h"
 #include "cipher/key_material.h"
-#include "cipher/key_schedule.h"
 
 // The byte count of the command line (the program's only argument); nothing,
 // after a usage line on standard error naming `program`, when it is none.
@@ -26,12 +26,12 @@ inline std::optional<std::uint64_t> byte_count_argument(int argc, char** argv, c
     return count;
 }
 
-// Initialises the cipher with the fixed key material.
-inline void start_fixed_keystream()
+// A cipher built from the fixed key material.
+inline Cipher fixed_keystream()
 {
     MixBlock mix;
     WheelBlock wheel;
     for (std::size_t n = 0; n < mix.size(); ++n) mix[n] = static_cast<std::uint8_t>(7 * n + 3);
     for (std::size_t n = 0; n < wheel.size(); ++n) wheel[n] = static_cast<std::uint8_t>(7 * n + 3);
-    cipher_init(mix, wheel);
+    return Cipher(mix, wheel);
 }

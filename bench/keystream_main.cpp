@@ -40,12 +40,12 @@ int main(int argc, char** argv)
         return 1;
     }
     std::uint64_t count = *requested;
-    start_fixed_keystream();
+    Cipher cipher = fixed_keystream();
 
     std::array<std::uint8_t, 1 << 16> chunk;
     while (count > 0) {
         const std::size_t size = count < chunk.size() ? static_cast<std::size_t>(count) : chunk.size();
-        cipher_next_bytes(std::span(chunk.data(), size));
+        cipher.next_bytes(std::span(chunk.data(), size));
         if (!write_all(chunk.data(), size)) {
             std::fprintf(stderr, "orvan_keystream: write failed: %s\n", std::strerror(errno));
             return 1;

@@ -20,14 +20,14 @@ int main(int argc, char** argv)
         return 1;
     }
     std::uint64_t count = *requested;
-    start_fixed_keystream();
+    Cipher cipher = fixed_keystream();
 
     std::array<std::uint8_t, 1 << 16> chunk;
     std::uint64_t sum = 0;
     const auto start = std::chrono::steady_clock::now();
     while (count > 0) {
         const std::size_t size = count < chunk.size() ? static_cast<std::size_t>(count) : chunk.size();
-        cipher_next_bytes(std::span(chunk.data(), size));
+        cipher.next_bytes(std::span(chunk.data(), size));
         // One byte of each piece keeps the work from being optimised away.
         sum = sum * 31 + chunk[size - 1];
         count -= size;

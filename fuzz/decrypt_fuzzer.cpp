@@ -37,8 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "cipher/key_schedule.h"
-#include "cipher/keystream.h"
+#include "cipher/cipher.h"
 #include "modes/decrypt_file.h"
 #include "testing/captured_console.h"
 #include "testing/reference_crc32.h"
@@ -76,10 +75,7 @@ void combine_with_key_material(std::span<std::uint8_t> bytes, const std::vector<
     for (std::size_t i = 0; i < wheel.size(); ++i) {
         wheel[i] = wheel_offset + i < key.size() ? key[wheel_offset + i] : 0xFF;
     }
-    cipher_init(mix, wheel);
-    for (std::uint8_t& byte : bytes) {
-        byte ^= cipher_next_byte();
-    }
+    Cipher(mix, wheel).xor_bytes(bytes);
 }
 
 // What decrypting a file built by build_crypted_file must give.

@@ -68,11 +68,11 @@ Key seeded_key(std::uint32_t seed)
 
 // Both engines start from the same key material; the regenerated wheel
 // blocks must agree as well.
-void init_both(ReferenceCipher& reference, const Key& key)
+void init_both(CipherState& cipher, ReferenceCipher& reference, const Key& key)
 {
     Key fast = key;
     Key plain = key;
-    cipher_init(fast.mix, fast.wheel);
+    cipher_init(cipher, fast.mix, fast.wheel);
     reference_init(reference, plain.mix, plain.wheel);
     FUZZ_CHECK(fast.wheel == plain.wheel);
 }
@@ -82,14 +82,15 @@ void init_both(ReferenceCipher& reference, const Key& key)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Input input(data, size);
+    CipherState cipher{};
     ReferenceCipher reference;
     if ((input.byte() & 1) == 0) {
-        init_both(reference, seeded_key(input.seed()));
+        init_both(cipher, reference, seeded_key(input.seed()));
     } else {
         Key key;
         for (auto& b : key.mix) b = input.byte();
         for (auto& b : key.wheel) b = input.byte();
-        init_both(reference, key);
+        init_both(cipher, reference, key);
     }
 
     std::size_t drawn = 0;
@@ -97,12 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!input.done() && drawn < MOST_BYTES) {
         const std::uint8_t op = input.byte();
         if ((op & 3) == 0) {
-            FUZZ_CHECK(cipher_next_byte() == reference_next_byte(reference));
+            FUZZ_CHECK(cipher_next_byte(cipher) == reference_next_byte(reference));
             ++drawn;
             continue;
         }
         if ((op & 3) == 3) {
-            init_both(reference, seeded_key(input.seed()));
+            init_both(cipher, reference, seeded_key(input.seed()));
             continue;
         }
         const unsigned raw = input.byte() | unsigned{input.byte()} << 8;
@@ -111,9 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t n = 0; n < count; ++n) block[n] = static_cast<std::uint8_t>(drawn + n * 7);
         const std::vector<std::uint8_t> before = block;
         if ((op & 3) == 1) {
-            cipher_next_bytes(block);
+            cipher_next_bytes(cipher, block);
         } else {
-            cipher_xor_bytes(block);
+            cipher_xor_bytes(cipher, block);
         }
         for (std::size_t n = 0; n < count; ++n) {
             const std::uint8_t expected = reference_next_byte(reference);
@@ -121,6 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         drawn += count;
     }
-    FUZZ_CHECK(state_difference(reference, describe_cipher_state()).empty());
+    FUZZ_CHECK(state_difference(reference, describe_cipher_state(cipher)).empty());
     return 0;
 }

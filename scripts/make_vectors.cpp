@@ -19,9 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "cipher/cipher.h"
 #include "cipher/key_material.h"
-#include "cipher/key_schedule.h"
-#include "cipher/keystream.h"
 #include "format/base_name.h"
 #include "format/crypted_header.h"
 #include "format/file_crc32.h"
@@ -123,9 +122,8 @@ Bytes keystream_of(const KeystreamVector& vector)
     WheelBlock wheel;
     std::copy(vector.mix.begin(), vector.mix.end(), mix.begin());
     std::copy(vector.wheel.begin(), vector.wheel.end(), wheel.begin());
-    cipher_init(mix, wheel);
     Bytes stream(KEYSTREAM_BYTES);
-    cipher_next_bytes(stream);
+    Cipher(mix, wheel).next_bytes(stream);
     return stream;
 }
 
@@ -197,12 +195,12 @@ Bytes crypted_from_steps(const std::string& key_path, const CryptedFileVector& v
     HeaderBytes header_bytes{};
     const std::span<std::uint8_t> header_span(header_bytes.data(), encode_header(header, header_bytes));
     Bytes body = vector.plain;
-    if (!load_key_material(*key, 0, 0)) throw std::runtime_error("cannot read " + key_path);
-    combine_with_keystream(header_span);
-    if (!load_key_material(*key, vector.mix_offset, vector.wheel_offset)) {
-        throw std::runtime_error("cannot read " + key_path);
-    }
-    combine_with_keystream(body);
+    std::optional<Cipher> header_cipher = load_cipher(*key, 0, 0);
+    if (!header_cipher) throw std::runtime_error("cannot read " + key_path);
+    header_cipher->xor_bytes(header_span);
+    std::optional<Cipher> body_cipher = load_cipher(*key, vector.mix_offset, vector.wheel_offset);
+    if (!body_cipher) throw std::runtime_error("cannot read " + key_path);
+    body_cipher->xor_bytes(body);
     Bytes crypted(header_span.begin(), header_span.end());
     crypted.insert(crypted.end(), body.begin(), body.end());
     return crypted;

@@ -16,14 +16,26 @@ static_assert(WHEEL_AREA_SIZE < 0x8000);
 // The copies below the sample position come from the wheel's own bytes.
 static_assert(WHEEL_BELOW <= WHEEL_LENGTH[WHEEL_COUNT - 1]);
 
-CipherState cipher_state{};
+namespace {
 
-std::uint8_t& wheel_byte(CipherState& state, std::size_t k, std::size_t n)
+std::size_t wheel_index(const CipherState& state, std::size_t k, std::size_t n)
 {
     const std::size_t length = WHEEL_LENGTH[k];
     const std::size_t sample = state.sample_at[k];
     const std::size_t sample_byte = sample - wheel_start(k);
-    return state.wheel_area[sample + (n + length - sample_byte) % length];
+    return sample + (n + length - sample_byte) % length;
+}
+
+}  // namespace
+
+std::uint8_t& wheel_byte(CipherState& state, std::size_t k, std::size_t n)
+{
+    return state.wheel_area[wheel_index(state, k, n)];
+}
+
+std::uint8_t wheel_byte(const CipherState& state, std::size_t k, std::size_t n)
+{
+    return state.wheel_area[wheel_index(state, k, n)];
 }
 
 void copy_below(CipherState& state, std::size_t k)

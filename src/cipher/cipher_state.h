@@ -1,6 +1,7 @@
-// The one cipher state: the substitution tables, the wheels with their
-// positions and the three state bytes. Only the cipher engine writes it;
-// cipher_init replaces it completely. Its shape serves the generator's speed
+// A cipher state: the substitution tables, the wheels with their positions
+// and the three state bytes. Only the cipher engine writes it; cipher_init
+// replaces it completely. A working mode holds its states as Cipher values
+// (cipher.h). Its shape serves the generator's speed
 // (see keystream.cpp); cipher_state_fields.h describes it field by field.
 #pragma once
 
@@ -80,10 +81,9 @@ struct alignas(16) CipherState {
     std::uint8_t repeat_mask;
 };
 
-extern CipherState cipher_state;
-
 // Where byte n of wheel k lies, between calls of the generator.
 std::uint8_t& wheel_byte(CipherState& state, std::size_t k, std::size_t n);
+std::uint8_t wheel_byte(const CipherState& state, std::size_t k, std::size_t n);
 
 // Copies the WHEEL_BELOW bytes below wheel k's sample position from their
 // places L further on.

@@ -4,9 +4,8 @@
 
 #include "cipher/start_values.h"
 
-CipherStateFields describe_cipher_state()
+CipherStateFields describe_cipher_state(const CipherState& state)
 {
-    const CipherState& state = cipher_state;
     CipherStateFields fields{};
     fields.out_count = state.out_count;
     fields.control = state.control;
@@ -23,13 +22,13 @@ CipherStateFields describe_cipher_state()
             fields.positions[k][j] = static_cast<std::int16_t>((sample + TAP_DISTANCE[k][j]) % length);
         }
         for (std::size_t n = 0; n < length; ++n) {
-            fields.wheels[WHEEL_OFFSET[k] + n] = wheel_byte(cipher_state, k, n);
+            fields.wheels[WHEEL_OFFSET[k] + n] = wheel_byte(state, k, n);
         }
     }
     return fields;
 }
 
-bool load_cipher_state(const CipherStateFields& fields)
+bool load_cipher_state(CipherState& state, const CipherStateFields& fields)
 {
     for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
         const int length = static_cast<int>(WHEEL_LENGTH[k]);
@@ -40,7 +39,6 @@ bool load_cipher_state(const CipherStateFields& fields)
             if (distance != static_cast<int>(TAP_DISTANCE[k][j])) return false;
         }
     }
-    CipherState& state = cipher_state;
     state = CipherState{};
     state.out_count = fields.out_count;
     state.control = fields.control;

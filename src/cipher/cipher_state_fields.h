@@ -27,11 +27,11 @@ struct CipherStateFields {
     friend bool operator==(const CipherStateFields&, const CipherStateFields&) = default;
 };
 
-// The fields of the one cipher state.
-CipherStateFields describe_cipher_state();
+// The fields of `state`.
+CipherStateFields describe_cipher_state(const CipherState& state);
 
-// Makes the one cipher state hold `fields`. Every counter must lie in 0 to
+// Makes `state` hold `fields`. Every counter must lie in 0 to
 // its wheel's length (the length reads as 0) and each tap at its fixed
 // distance from the sample position; false, with the state unchanged, when
 // one does not. Table entries need not form permutations.
-bool load_cipher_state(const CipherStateFields& fields);
+bool load_cipher_state(CipherState& state, const CipherStateFields& fields);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cipher/cipher_state.h"
+#include "cipher/cipher.h"
 #include "cipher/cipher_state_fields.h"
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
@@ -19,19 +19,20 @@ namespace {
 
 TEST(Differential, InitAndLongKeystreamMatchReference)
 {
+    CipherState cipher{};
     for (std::uint32_t seed = 1000; seed < 1048; ++seed) {
         KeyMaterial fast = random_key(seed);
         KeyMaterial plain = fast;
         ReferenceCipher reference;
-        cipher_init(fast.mix, fast.wheel);
+        cipher_init(cipher, fast.mix, fast.wheel);
         reference_init(reference, plain.mix, plain.wheel);
         ASSERT_EQ(reference.draws, 3808U);
         ASSERT_EQ(fast.wheel, plain.wheel) << "key " << seed;
-        ASSERT_EQ(state_difference(reference, describe_cipher_state()), "") << "after init, key " << seed;
+        ASSERT_EQ(state_difference(reference, describe_cipher_state(cipher)), "") << "after init, key " << seed;
         for (int n = 0; n < 16384; ++n) {
-            ASSERT_EQ(cipher_next_byte(), reference_next_byte(reference)) << "key " << seed << " byte " << n;
+            ASSERT_EQ(cipher_next_byte(cipher), reference_next_byte(reference)) << "key " << seed << " byte " << n;
         }
-        ASSERT_EQ(state_difference(reference, describe_cipher_state()), "") << "key " << seed;
+        ASSERT_EQ(state_difference(reference, describe_cipher_state(cipher)), "") << "key " << seed;
     }
 }
 
@@ -40,17 +41,18 @@ TEST(Differential, InitAndLongKeystreamMatchReference)
 // keystream.
 TEST(Differential, EveryControlValueWithEdgeMasksMatchesReference)
 {
+    CipherState cipher{};
     for (std::uint32_t seed : {2000U, 2001U, 2002U}) {
         KeyMaterial key = random_key(seed);
-        cipher_init(key.mix, key.wheel);
+        cipher_init(cipher, key.mix, key.wheel);
         for (int control = 0; control < 256; ++control) {
             for (int mask : {0x00, 0xFF, -1}) {
-                cipher_state.control = static_cast<std::uint8_t>(control);
-                if (mask >= 0) cipher_state.repeat_mask = static_cast<std::uint8_t>(mask);
-                ReferenceCipher reference = reference_copy_of(describe_cipher_state());
-                ASSERT_EQ(cipher_next_byte(), reference_next_byte(reference))
+                cipher.control = static_cast<std::uint8_t>(control);
+                if (mask >= 0) cipher.repeat_mask = static_cast<std::uint8_t>(mask);
+                ReferenceCipher reference = reference_copy_of(describe_cipher_state(cipher));
+                ASSERT_EQ(cipher_next_byte(cipher), reference_next_byte(reference))
                     << "control " << control << " mask " << mask;
-                ASSERT_EQ(state_difference(reference, describe_cipher_state()), "")
+                ASSERT_EQ(state_difference(reference, describe_cipher_state(cipher)), "")
                     << "control " << control << " mask " << mask;
             }
         }
@@ -61,18 +63,19 @@ TEST(Differential, EveryControlValueWithEdgeMasksMatchesReference)
 // itself again.
 TEST(Differential, RunsFromExtremeControlAndMaskMatchReference)
 {
+    CipherState cipher{};
     for (int control : {0x00, 0xFF}) {
         for (int mask : {0x00, 0xFF}) {
             KeyMaterial key = random_key(static_cast<std::uint32_t>(3000 + control + mask));
-            cipher_init(key.mix, key.wheel);
-            cipher_state.control = static_cast<std::uint8_t>(control);
-            cipher_state.repeat_mask = static_cast<std::uint8_t>(mask);
-            ReferenceCipher reference = reference_copy_of(describe_cipher_state());
+            cipher_init(cipher, key.mix, key.wheel);
+            cipher.control = static_cast<std::uint8_t>(control);
+            cipher.repeat_mask = static_cast<std::uint8_t>(mask);
+            ReferenceCipher reference = reference_copy_of(describe_cipher_state(cipher));
             for (int n = 0; n < 4096; ++n) {
-                ASSERT_EQ(cipher_next_byte(), reference_next_byte(reference))
+                ASSERT_EQ(cipher_next_byte(cipher), reference_next_byte(reference))
                     << "control " << control << " mask " << mask << " byte " << n;
             }
-            ASSERT_EQ(state_difference(reference, describe_cipher_state()), "");
+            ASSERT_EQ(state_difference(reference, describe_cipher_state(cipher)), "");
         }
     }
 }
@@ -83,13 +86,14 @@ TEST(Differential, RunsFromExtremeControlAndMaskMatchReference)
 // bytes, so that every mix of the forms meets every batch boundary.
 TEST(Differential, BlocksOfEverySizeMixedWithSingleBytesMatchReference)
 {
+    CipherState cipher{};
     const std::size_t sizes[] = {1, 2, 3, 7, 8, 15, 16, 17, 23, 24, 25, 26, 47, 48, 49,
                                  50, 97, 255, 1000, 4095, 4096, 65536};
     for (std::uint32_t seed : {4000U, 4001U, 4002U, 4003U}) {
         KeyMaterial fast = random_key(seed);
         KeyMaterial plain = fast;
         ReferenceCipher reference;
-        cipher_init(fast.mix, fast.wheel);
+        cipher_init(cipher, fast.mix, fast.wheel);
         reference_init(reference, plain.mix, plain.wheel);
         std::uint64_t drawn = 0;
         for (std::size_t round = 0; round < 2; ++round) {
@@ -100,9 +104,9 @@ TEST(Differential, BlocksOfEverySizeMixedWithSingleBytesMatchReference)
                 std::vector<std::uint8_t> block(size);
                 for (std::size_t n = 0; n < size; ++n) block[n] = filler(n);
                 if ((size + round) % 2 == 0) {
-                    cipher_next_bytes(block);
+                    cipher_next_bytes(cipher, block);
                 } else {
-                    cipher_xor_bytes(block);
+                    cipher_xor_bytes(cipher, block);
                     for (std::size_t n = 0; n < size; ++n) block[n] ^= filler(n);
                 }
                 for (std::size_t n = 0; n < size; ++n) {
@@ -111,11 +115,11 @@ TEST(Differential, BlocksOfEverySizeMixedWithSingleBytesMatchReference)
                 }
                 drawn += size;
                 for (std::size_t single = 0; single < (size % 3) + 1; ++single) {
-                    ASSERT_EQ(cipher_next_byte(), reference_next_byte(reference))
+                    ASSERT_EQ(cipher_next_byte(cipher), reference_next_byte(reference))
                         << "key " << seed << " single byte after a block of " << size;
                     ++drawn;
                 }
-                ASSERT_EQ(state_difference(reference, describe_cipher_state()), "")
+                ASSERT_EQ(state_difference(reference, describe_cipher_state(cipher)), "")
                     << "key " << seed << " after a block of " << size;
             }
         }
@@ -126,16 +130,17 @@ TEST(Differential, BlocksOfEverySizeMixedWithSingleBytesMatchReference)
 // each time from what the one before left, with blocks drawn in between.
 TEST(Differential, EveryInitOfARunMatchesReference)
 {
+    CipherState cipher{};
     KeyMaterial fast = random_key(5000);
     KeyMaterial plain = fast;
     ReferenceCipher reference;
     for (int init = 0; init < 3; ++init) {
-        cipher_init(fast.mix, fast.wheel);
+        cipher_init(cipher, fast.mix, fast.wheel);
         reference_init(reference, plain.mix, plain.wheel);
         ASSERT_EQ(fast.wheel, plain.wheel) << "init " << init;
-        ASSERT_EQ(state_difference(reference, describe_cipher_state()), "") << "init " << init;
+        ASSERT_EQ(state_difference(reference, describe_cipher_state(cipher)), "") << "init " << init;
         std::array<std::uint8_t, 3000> block;
-        cipher_next_bytes(block);
+        cipher_next_bytes(cipher, block);
         for (std::size_t n = 0; n < block.size(); ++n) {
             ASSERT_EQ(block[n], reference_next_byte(reference)) << "init " << init << " byte " << n;
         }
@@ -153,21 +158,22 @@ TEST(Differential, EveryInitOfARunMatchesReference)
 // tap 50 ahead). Exchanges inside table 8 keep it all 0xFF.
 TEST(Differential, EveryWheelSteppingTwiceAtEveryCallMatchesReference)
 {
+    CipherState cipher{};
     for (std::uint32_t seed : {6000U, 6001U}) {
         KeyMaterial key = random_key(seed);
-        cipher_init(key.mix, key.wheel);
-        CipherStateFields state = describe_cipher_state();
+        cipher_init(cipher, key.mix, key.wheel);
+        CipherStateFields state = describe_cipher_state(cipher);
         state.tables[8].fill(0xFF);
         state.repeat_mask = 0xFF;
-        ASSERT_TRUE(load_cipher_state(state));
+        ASSERT_TRUE(load_cipher_state(cipher, state));
         ReferenceCipher reference = reference_copy_of(state);
         std::vector<std::uint8_t> block(1 << 16);
-        cipher_next_bytes(block);
+        cipher_next_bytes(cipher, block);
         for (std::size_t n = 0; n < block.size(); ++n) {
             ASSERT_EQ(block[n], reference_next_byte(reference)) << "key " << seed << " byte " << n;
         }
-        ASSERT_EQ(describe_cipher_state().repeat_mask, 0xFF);
-        ASSERT_EQ(state_difference(reference, describe_cipher_state()), "") << "key " << seed;
+        ASSERT_EQ(describe_cipher_state(cipher).repeat_mask, 0xFF);
+        ASSERT_EQ(state_difference(reference, describe_cipher_state(cipher)), "") << "key " << seed;
     }
 }
 
@@ -176,27 +182,28 @@ TEST(Differential, EveryWheelSteppingTwiceAtEveryCallMatchesReference)
 // generator keeps one position per wheel).
 TEST(CipherStateFields, LoadOfDescribedStateGivesTheSameKeystream)
 {
+    CipherState cipher{};
     KeyMaterial key = random_key(7000);
-    cipher_init(key.mix, key.wheel);
+    cipher_init(cipher, key.mix, key.wheel);
     std::array<std::uint8_t, 100> skipped;
-    cipher_next_bytes(skipped);
-    const CipherStateFields state = describe_cipher_state();
+    cipher_next_bytes(cipher, skipped);
+    const CipherStateFields state = describe_cipher_state(cipher);
     std::array<std::uint8_t, 5000> first;
-    cipher_next_bytes(first);
-    ASSERT_TRUE(load_cipher_state(state));
-    EXPECT_EQ(describe_cipher_state(), state);
+    cipher_next_bytes(cipher, first);
+    ASSERT_TRUE(load_cipher_state(cipher, state));
+    EXPECT_EQ(describe_cipher_state(cipher), state);
     std::array<std::uint8_t, 5000> again;
-    cipher_next_bytes(again);
+    cipher_next_bytes(cipher, again);
     EXPECT_EQ(first, again);
 
-    const CipherStateFields before = describe_cipher_state();
+    const CipherStateFields before = describe_cipher_state(cipher);
     CipherStateFields moved_tap = state;
     moved_tap.positions[7][3] = static_cast<std::int16_t>((moved_tap.positions[7][3] + 1) % 101);
-    EXPECT_FALSE(load_cipher_state(moved_tap));
+    EXPECT_FALSE(load_cipher_state(cipher, moved_tap));
     CipherStateFields negative = state;
     negative.positions[0] = {-1, 124, 82, 49};
-    EXPECT_FALSE(load_cipher_state(negative));
-    EXPECT_EQ(describe_cipher_state(), before) << "a refused load changes nothing";
+    EXPECT_FALSE(load_cipher_state(cipher, negative));
+    EXPECT_EQ(describe_cipher_state(cipher), before) << "a refused load changes nothing";
 }
 
 }  // namespace

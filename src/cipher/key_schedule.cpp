@@ -44,9 +44,9 @@ constexpr std::uint8_t odd(unsigned value)
 }  // namespace
 
 // F1 to F3.
-void table_fill(std::size_t k, std::uint8_t seed)
+void table_fill(CipherState& state, std::size_t k, std::uint8_t seed)
 {
-    WideTable& table = cipher_state.tables[k];
+    WideTable& table = state.tables[k];
     std::uint8_t pos = seed;
     const std::uint8_t stride = odd(seed + 1U);
     for (std::size_t n = 0; n < table.size(); ++n) {
@@ -57,39 +57,39 @@ void table_fill(std::size_t k, std::uint8_t seed)
                  static_cast<std::uint8_t>(seed + 4U), odd(seed + 5U));
 }
 
-void table_reshuffle(std::size_t k)
+void table_reshuffle(CipherState& state, std::size_t k)
 {
     // R1: drawn in this order: i, i-stride, j, j-stride; R2 and R3 below.
     std::array<std::uint8_t, 4> drawn;
-    cipher_next_bytes(drawn);
-    exchange_run(cipher_state.tables[k], drawn[0], odd(drawn[1]), drawn[2], odd(drawn[3]));
+    cipher_next_bytes(state, drawn);
+    exchange_run(state.tables[k], drawn[0], odd(drawn[1]), drawn[2], odd(drawn[3]));
 }
 
 // K3 and K7.
-void load_wheels(const WheelBlock& block)
+void load_wheels(CipherState& state, const WheelBlock& block)
 {
     // Also clears the staging rows, which the generator expects to be zero
     // whatever the state held before.
-    cipher_state.staged.fill(0);
+    state.staged.fill(0);
     for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
         for (std::size_t n = 0; n < WHEEL_LENGTH[k]; ++n) {
-            wheel_byte(cipher_state, k, n) = block[WHEEL_OFFSET[k] + n];
+            wheel_byte(state, k, n) = block[WHEEL_OFFSET[k] + n];
         }
-        copy_below(cipher_state, k);
+        copy_below(state, k);
     }
 }
 
 // W.
-void warm_up()
+void warm_up(CipherState& state)
 {
     for (int pass = 0; pass < WARM_UP_PASSES; ++pass) {
         std::array<std::uint8_t, WARM_UP_DISCARDED> discarded;
-        cipher_next_bytes(discarded);
-        for (std::size_t k = 0; k < TABLE_COUNT; ++k) table_reshuffle(k);
+        cipher_next_bytes(state, discarded);
+        for (std::size_t k = 0; k < TABLE_COUNT; ++k) table_reshuffle(state, k);
     }
 }
 
-void cipher_init(const MixBlock& mix, WheelBlock& wheel)
+void cipher_init(CipherState& state, const MixBlock& mix, WheelBlock& wheel)
 {
     // K1. The format's mixing pass runs i from 0 to 1375 over B[i mod 256]
     // ^= M[i mod 256]: bytes 0 to 95 are combined six times and so come back
@@ -97,7 +97,7 @@ void cipher_init(const MixBlock& mix, WheelBlock& wheel)
     for (std::size_t n = MIXED_FROM; n < MIX_BLOCK_SIZE; ++n) wheel[n] ^= mix[n];
 
     // K2.
-    for (std::size_t k = 0; k < TABLE_COUNT; ++k) table_fill(k, wheel[SEED_SPACING * k]);
+    for (std::size_t k = 0; k < TABLE_COUNT; ++k) table_fill(state, k, wheel[SEED_SPACING * k]);
 
     // K4 and K3. The positions come before the wheels, which are placed
     // from the sample position on. The state keeps the sample position of
@@ -105,16 +105,16 @@ void cipher_init(const MixBlock& mix, WheelBlock& wheel)
     // wheel length reads as index 0 and steps to length - 1, exactly like 0;
     // the generator relies on positions below the length.
     for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
-        cipher_state.sample_at[k] = static_cast<std::uint16_t>(
+        state.sample_at[k] = static_cast<std::uint16_t>(
             wheel_start(k) + static_cast<std::size_t>(COUNTER_START[k][0]) % WHEEL_LENGTH[k]);
     }
-    load_wheels(wheel);
-    cipher_state.repeat_mask = REPEAT_MASK_START;
-    cipher_state.control = CONTROL_START;
-    cipher_state.out_count = OUT_COUNT_START;
+    load_wheels(state, wheel);
+    state.repeat_mask = REPEAT_MASK_START;
+    state.control = CONTROL_START;
+    state.out_count = OUT_COUNT_START;
 
-    warm_up();                 // K5
-    cipher_next_bytes(wheel);  // K6
-    load_wheels(wheel);        // K7
-    warm_up();                 // K8
+    warm_up(state);                   // K5
+    cipher_next_bytes(state, wheel);  // K6
+    load_wheels(state, wheel);        // K7
+    warm_up(state);                   // K8
 }

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "cipher/cipher_state.h"
+#include "cipher/cipher.h"
 #include "cipher/cipher_state_fields.h"
 #include "cipher/key_schedule.h"
 #include "cipher/key_schedule_steps.h"
@@ -22,25 +22,28 @@ namespace {
 // state it left.
 CipherStateFields state_after_init(KeyMaterial& key)
 {
-    cipher_init(key.mix, key.wheel);
-    return describe_cipher_state();
+    CipherState cipher{};
+    cipher_init(cipher, key.mix, key.wheel);
+    return describe_cipher_state(cipher);
 }
 
 // 3808 draws leave out_count 3808 mod 256 = 224 above its start.
 TEST(CipherInit, LeavesOutCount224AboveItsStart)
 {
+    CipherState cipher{};
     for (std::uint32_t seed : {1U, 2U, 3U}) {
         KeyMaterial key = random_key(seed);
-        cipher_init(key.mix, key.wheel);
-        EXPECT_EQ(cipher_state.out_count, static_cast<std::uint8_t>(OUT_COUNT_START + 224));
+        cipher_init(cipher, key.mix, key.wheel);
+        EXPECT_EQ(cipher.out_count, static_cast<std::uint8_t>(OUT_COUNT_START + 224));
     }
 }
 
 TEST(CipherInit, ReadsMixBlockWithoutChangingIt)
 {
+    CipherState cipher{};
     KeyMaterial key = random_key(11);
     const KeyMaterial original = key;
-    cipher_init(key.mix, key.wheel);
+    cipher_init(cipher, key.mix, key.wheel);
     EXPECT_EQ(key.mix, original.mix);
     EXPECT_NE(key.wheel, original.wheel);
 }
@@ -61,18 +64,19 @@ class MixByte : public testing::TestWithParam<MixByteCase> {};
 
 TEST_P(MixByte, MattersOnlyFrom96)
 {
+    CipherState cipher{};
     const KeyMaterial key = random_key(21);
     KeyMaterial changed = key;
     changed.mix[GetParam().index] ^= 0x5C;
     KeyMaterial first = key;
     KeyMaterial second = changed;
     const CipherStateFields a = state_after_init(first);
-    cipher_init(second.mix, second.wheel);
+    cipher_init(cipher, second.mix, second.wheel);
     if (GetParam().matters) {
-        EXPECT_FALSE(a == describe_cipher_state());
+        EXPECT_FALSE(a == describe_cipher_state(cipher));
         EXPECT_NE(first.wheel, second.wheel);
     } else {
-        EXPECT_EQ(first_difference(a, describe_cipher_state()), "");
+        EXPECT_EQ(first_difference(a, describe_cipher_state(cipher)), "");
         EXPECT_EQ(first.wheel, second.wheel);
     }
 }
@@ -88,13 +92,14 @@ INSTANTIATE_TEST_SUITE_P(Bytes, MixByte,
 
 TEST(CipherInit, MixBytesBelow96AllTogetherDoNotMatter)
 {
+    CipherState cipher{};
     KeyMaterial first = random_key(31);
     KeyMaterial second = first;
     std::mt19937 random(32);
     for (std::size_t n = 0; n < 96; ++n) second.mix[n] = static_cast<std::uint8_t>(random());
     const CipherStateFields a = state_after_init(first);
-    cipher_init(second.mix, second.wheel);
-    EXPECT_EQ(first_difference(a, describe_cipher_state()), "");
+    cipher_init(cipher, second.mix, second.wheel);
+    EXPECT_EQ(first_difference(a, describe_cipher_state(cipher)), "");
     EXPECT_EQ(first.wheel, second.wheel);
 }
 
@@ -102,6 +107,7 @@ TEST(CipherInit, MixBytesBelow96AllTogetherDoNotMatter)
 // material is) clears bytes 96 to 255 of the wheel block and nothing else.
 TEST(CipherInit, MixBlockEqualToWheelStartClearsBytes96To255)
 {
+    CipherState cipher{};
     KeyMaterial same = random_key(41);
     std::memcpy(same.mix.data(), same.wheel.data(), MIX_BLOCK_SIZE);
     KeyMaterial cleared = same;
@@ -109,30 +115,31 @@ TEST(CipherInit, MixBlockEqualToWheelStartClearsBytes96To255)
     for (std::size_t n = 96; n < 256; ++n) cleared.wheel[n] = 0;
 
     const CipherStateFields a = state_after_init(same);
-    cipher_init(cleared.mix, cleared.wheel);
-    EXPECT_EQ(first_difference(a, describe_cipher_state()), "");
+    cipher_init(cipher, cleared.mix, cleared.wheel);
+    EXPECT_EQ(first_difference(a, describe_cipher_state(cipher)), "");
 }
 
 TEST(CipherInit, EqualBlocksGiveEqualStatesWhateverCameBefore)
 {
+    CipherState cipher{};
     const KeyMaterial key = random_key(51);
 
-    std::memset(&cipher_state, 0xA7, sizeof cipher_state);
+    std::memset(&cipher, 0xA7, sizeof cipher);
     KeyMaterial first = key;
-    cipher_init(first.mix, first.wheel);
-    const CipherStateFields a = describe_cipher_state();
+    cipher_init(cipher, first.mix, first.wheel);
+    const CipherStateFields a = describe_cipher_state(cipher);
     std::array<std::uint8_t, 1000> stream_a;
-    for (auto& b : stream_a) b = cipher_next_byte();
+    for (auto& b : stream_a) b = cipher_next_byte(cipher);
 
     KeyMaterial other = random_key(52);
-    cipher_init(other.mix, other.wheel);
-    for (int n = 0; n < 5000; ++n) cipher_next_byte();
+    cipher_init(cipher, other.mix, other.wheel);
+    for (int n = 0; n < 5000; ++n) cipher_next_byte(cipher);
     KeyMaterial second = key;
-    cipher_init(second.mix, second.wheel);
-    EXPECT_EQ(first_difference(a, describe_cipher_state()), "");
+    cipher_init(cipher, second.mix, second.wheel);
+    EXPECT_EQ(first_difference(a, describe_cipher_state(cipher)), "");
     EXPECT_EQ(first.wheel, second.wheel);
     std::array<std::uint8_t, 1000> stream_b;
-    for (auto& b : stream_b) b = cipher_next_byte();
+    for (auto& b : stream_b) b = cipher_next_byte(cipher);
     EXPECT_EQ(stream_a, stream_b);
 }
 
@@ -141,12 +148,13 @@ TEST(CipherInit, EqualBlocksGiveEqualStatesWhateverCameBefore)
 // wheel length.
 TEST(CipherInit, KeepsTapDistancesAndCountersBelowLength)
 {
+    CipherState cipher{};
     for (std::uint32_t seed : {61U, 62U}) {
         KeyMaterial key = random_key(seed);
-        cipher_init(key.mix, key.wheel);
+        cipher_init(cipher, key.mix, key.wheel);
         for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
             const int length = static_cast<int>(WHEEL_LENGTH[k]);
-            const auto counters = describe_cipher_state().positions[k];
+            const auto counters = describe_cipher_state(cipher).positions[k];
             for (std::size_t j = 0; j < COUNTERS_PER_WHEEL; ++j) {
                 EXPECT_GE(counters[j], 0);
                 EXPECT_LT(counters[j], length);
@@ -161,10 +169,11 @@ TEST(CipherInit, KeepsTapDistancesAndCountersBelowLength)
 
 TEST(TableFill, MakesAPermutationThatDependsOnTheSeedAlone)
 {
+    CipherState cipher{};
     for (int seed = 0; seed < 256; ++seed) {
-        table_fill(3, static_cast<std::uint8_t>(seed));
-        table_fill(10, static_cast<std::uint8_t>(seed));
-        const CipherStateFields fields = describe_cipher_state();
+        table_fill(cipher, 3, static_cast<std::uint8_t>(seed));
+        table_fill(cipher, 10, static_cast<std::uint8_t>(seed));
+        const CipherStateFields fields = describe_cipher_state(cipher);
         std::array<int, 256> seen{};
         for (std::uint8_t v : fields.tables[3]) ++seen[v];
         for (int v = 0; v < 256; ++v) ASSERT_EQ(seen[v], 1) << "seed " << seed << " value " << v;

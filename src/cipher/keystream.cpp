@@ -338,9 +338,8 @@ template <std::size_t Vectors>
 }
 
 template <bool Combine>
-void generate(std::uint8_t* out, std::size_t count)
+void generate(CipherState& state, std::uint8_t* out, std::size_t count)
 {
-    CipherState& state = cipher_state;
     Lanes at;
     std::memcpy(&at, state.sample_at.data(), sizeof at);
     Steering steer{state.control, state.repeat_mask, state.out_count};
@@ -394,19 +393,19 @@ static_assert(BATCH_VECTORS == 3, "the switch above names every range length");
 
 }  // namespace
 
-std::uint8_t cipher_next_byte()
+std::uint8_t cipher_next_byte(CipherState& state)
 {
     std::uint8_t byte;
-    generate<false>(&byte, 1);
+    generate<false>(state, &byte, 1);
     return byte;
 }
 
-void cipher_next_bytes(std::span<std::uint8_t> out)
+void cipher_next_bytes(CipherState& state, std::span<std::uint8_t> out)
 {
-    generate<false>(out.data(), out.size());
+    generate<false>(state, out.data(), out.size());
 }
 
-void cipher_xor_bytes(std::span<std::uint8_t> bytes)
+void cipher_xor_bytes(CipherState& state, std::span<std::uint8_t> bytes)
 {
-    generate<true>(bytes.data(), bytes.size());
+    generate<true>(state, bytes.data(), bytes.size());
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cipher/cipher_state.h"
+#include "cipher/cipher.h"
 #include "cipher/cipher_state_fields.h"
 #include "cipher/key_schedule.h"
 #include "cipher/keystream.h"
@@ -102,6 +102,7 @@ class OneCall : public testing::TestWithParam<OneCallCase> {};
 
 TEST_P(OneCall, FeedsStagesAndExchangesAsExpected)
 {
+    CipherState cipher{};
     const OneCallCase& c = GetParam();
     CipherStateFields state{};
     for (auto& table : state.tables) table = identity();
@@ -114,10 +115,10 @@ TEST_P(OneCall, FeedsStagesAndExchangesAsExpected)
     state.control = c.control;
     state.repeat_mask = 0;
     state.out_count = c.out_count;
-    ASSERT_TRUE(load_cipher_state(state));
+    ASSERT_TRUE(load_cipher_state(cipher, state));
 
-    EXPECT_EQ(cipher_next_byte(), c.result);
-    const CipherStateFields after = describe_cipher_state();
+    EXPECT_EQ(cipher_next_byte(cipher), c.result);
+    const CipherStateFields after = describe_cipher_state(cipher);
     EXPECT_EQ(after.control, c.next_control);
     EXPECT_EQ(after.repeat_mask, c.next_repeat_mask);
     EXPECT_EQ(after.out_count, static_cast<std::uint8_t>(c.out_count + 1));
@@ -139,13 +140,14 @@ class RepeatMask : public testing::TestWithParam<std::uint8_t> {};
 
 TEST_P(RepeatMask, MovesCountersBackByOneOrTwo)
 {
+    CipherState cipher{};
     const std::uint8_t mask = GetParam();
     KeyMaterial key = random_key(mask);
-    cipher_init(key.mix, key.wheel);
-    cipher_state.repeat_mask = mask;
-    const auto before = describe_cipher_state().positions;
-    cipher_next_byte();
-    const auto after = describe_cipher_state().positions;
+    cipher_init(cipher, key.mix, key.wheel);
+    cipher.repeat_mask = mask;
+    const auto before = describe_cipher_state(cipher).positions;
+    cipher_next_byte(cipher);
+    const auto after = describe_cipher_state(cipher).positions;
     for (std::size_t k = 0; k < WHEEL_COUNT; ++k) {
         const int length = static_cast<int>(WHEEL_LENGTH[k]);
         const int moved = (mask >> k & 1) ? 2 : 1;
@@ -176,11 +178,12 @@ bool is_permutation(const SubstitutionTable& table)
 // catch any lost entry; the intermediate checks only narrow down when.
 TEST(Keystream, TablesStayPermutationsOverManyCalls)
 {
+    CipherState cipher{};
     KeyMaterial key = random_key(7);
-    cipher_init(key.mix, key.wheel);
+    cipher_init(cipher, key.mix, key.wheel);
     for (int round = 0; round < 20; ++round) {
-        for (int n = 0; n < 10000; ++n) cipher_next_byte();
-        const CipherStateFields state = describe_cipher_state();
+        for (int n = 0; n < 10000; ++n) cipher_next_byte(cipher);
+        const CipherStateFields state = describe_cipher_state(cipher);
         for (std::size_t k = 0; k < TABLE_COUNT; ++k) {
             ASSERT_TRUE(is_permutation(state.tables[k])) << "table " << k << " round " << round;
         }
@@ -192,15 +195,16 @@ TEST(Keystream, TablesStayPermutationsOverManyCalls)
 // wherever the calls of every size left the positions.
 TEST(Keystream, StagingRowsAreClearBetweenCalls)
 {
+    CipherState cipher{};
     KeyMaterial key = random_key(11);
-    cipher_init(key.mix, key.wheel);
+    cipher_init(cipher, key.mix, key.wheel);
     std::vector<std::uint8_t> block(4096);
     for (std::size_t size : {1U, 2U, 23U, 24U, 25U, 47U, 48U, 49U, 4096U, 3U, 1000U}) {
-        cipher_next_bytes(std::span(block).first(size));
-        const auto left = std::find_if(cipher_state.staged.begin(), cipher_state.staged.end(),
+        cipher_next_bytes(cipher, std::span(block).first(size));
+        const auto left = std::find_if(cipher.staged.begin(), cipher.staged.end(),
                                        [](std::uint8_t byte) { return byte != 0; });
-        ASSERT_EQ(left, cipher_state.staged.end())
-            << "after a call of " << size << " bytes, at " << (left - cipher_state.staged.begin());
+        ASSERT_EQ(left, cipher.staged.end())
+            << "after a call of " << size << " bytes, at " << (left - cipher.staged.begin());
     }
 }
 

@@ -80,12 +80,13 @@ class KeystreamKnownAnswer : public testing::TestWithParam<KeystreamVector> {};
 
 TEST_P(KeystreamKnownAnswer, MatchesAfterInit)
 {
+    CipherState cipher{};
     const KeystreamVector& vector = GetParam();
     KeyMaterial key = make_key(vector.key);
-    cipher_init(key.mix, key.wheel);
-    for (std::size_t n = 0; n < vector.first; ++n) cipher_next_byte();
+    cipher_init(cipher, key.mix, key.wheel);
+    for (std::size_t n = 0; n < vector.first; ++n) cipher_next_byte(cipher);
     std::vector<std::uint8_t> bytes(std::string(vector.bytes).size() / 2);
-    for (auto& b : bytes) b = cipher_next_byte();
+    for (auto& b : bytes) b = cipher_next_byte(cipher);
     EXPECT_EQ(hex(bytes), vector.bytes);
 }
 
@@ -119,9 +120,10 @@ class WheelBlockKnownAnswer : public testing::TestWithParam<WheelBlockVector> {}
 
 TEST_P(WheelBlockKnownAnswer, HoldsRegeneratedBytesAfterInit)
 {
+    CipherState cipher{};
     const WheelBlockVector& vector = GetParam();
     KeyMaterial key = make_key(vector.key);
-    cipher_init(key.mix, key.wheel);
+    cipher_init(cipher, key.mix, key.wheel);
     EXPECT_EQ(hex({key.wheel.begin(), key.wheel.begin() + 32}), vector.head);
     EXPECT_EQ(hex({key.wheel.end() - 32, key.wheel.end()}), vector.tail);
 }

@@ -1,16 +1,18 @@
-// Spreading the authentication over a block of key material, mixed with the
-// keystream of the current cipher state.
+// Spreading the authentication over a block of key material, mixed with a
+// cipher's keystream.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
+#include "cipher/cipher.h"
+
 // Fills `block` from the authentication (its bytes before the terminating
 // zero, at most 255 of them, taken as they are) and exactly block.size()
-// bytes of keystream from cipher_next_byte. Positions the expansion never
+// bytes of keystream from `cipher`. Positions the expansion never
 // reaches keep what they held. An empty authentication draws nothing and
 // changes nothing.
-void expand_authentication(const char* authentication, std::span<std::uint8_t> block);
+void expand_authentication(const char* authentication, std::span<std::uint8_t> block, Cipher& cipher);
 
 // The expansion with its keystream source as a parameter: `draw(position)`
 // yields the keystream byte that goes to `position`. Returns the step

@@ -5,7 +5,6 @@
 #include <span>
 #include <string_view>
 
-#include "cipher/cipher_wipe.h"
 #include "cipher/key_material.h"
 #include "format/base_name.h"
 #include "format/crypted_header.h"
@@ -30,7 +29,6 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
                          RunEvents& events, const FileLayer& files,
                          const std::optional<FileIdentity>& parameter_file)
 {
-    const CipherWipedOnExit cipher_wiped;
     // Only read, and once from start to end, so a crypted file on a
     // read-only medium, of mode 0444 or of another owner decrypts as well,
     // and so does a pipe or a FIFO (whose open waits for its writer).
@@ -42,7 +40,10 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
     if (!key) {
         return open_failure(Outcome::key_file_not_opened, FileRole::key);
     }
-    if (!load_key_material(*key, 0, 0)) {
+    // The header's key material makes a cipher of its own, wiped once the
+    // header is decrypted.
+    std::optional<Cipher> header_cipher = load_cipher(*key, 0, 0);
+    if (!header_cipher) {
         return file_failure(Outcome::key_file_not_read, FileRole::key, key->error());
     }
 
@@ -56,7 +57,8 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
     // crypted file that is a pipe cannot go back to them.
     const std::array<std::uint8_t, HEADER_WINDOW_LENGTH> read_bytes = window_bytes;
     const std::span<std::uint8_t> window(window_bytes.data(), window_length);
-    combine_with_keystream(window);
+    header_cipher->xor_bytes(window);
+    header_cipher.reset();
     // Every writer fills the fields with digits alone: noise there means a
     // wrong key file, or a file cut or damaged in its header, and nothing
     // may be made from it.
@@ -120,7 +122,8 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
     }
     events.notice(Notice::working);
 
-    if (!load_key_material(*key, header.mix_offset, header.wheel_offset)) {
+    std::optional<Cipher> body_cipher = load_cipher(*key, header.mix_offset, header.wheel_offset);
+    if (!body_cipher) {
         return failure(Outcome::key_file_not_read, FileRole::key, key->error());
     }
     // The CRC-32 is taken from the bytes as they are written, so the check
@@ -135,7 +138,7 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
         body_length = *body_length - std::min<std::uint64_t>(*body_length, header_length(header));
     }
     WorkInProgress work(events, body_length);
-    const StreamOutcome body = combine_stream(*crypted, *plain, nullptr, &crc, body_read, &work);
+    const StreamOutcome body = combine_stream(*body_cipher, *crypted, *plain, nullptr, &crc, body_read, &work);
     work.finish();
     if (body == StreamOutcome::read_failed) {
         return failure(Outcome::crypted_file_not_read, FileRole::crypted, crypted->error());

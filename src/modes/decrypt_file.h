@@ -27,8 +27,8 @@
 // plain path naming the crypted file, the key file or `parameter_file` (the
 // run's parameter file, when it is a regular file) is refused; on any failure
 // the plain path keeps what it held. Notice::working comes once every check
-// has passed and the plain file is open. The cipher state is wiped on every
-// way out.
+// has passed and the plain file is open. The header and the body each have a
+// cipher of their own, wiped on every way out.
 ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPath& plain_path,
                          RunEvents& events, const FileLayer& files = system_file_layer(),
                          const std::optional<FileIdentity>& parameter_file = std::nullopt);

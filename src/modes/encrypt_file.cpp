@@ -3,7 +3,6 @@
 #include <span>
 #include <string_view>
 
-#include "cipher/cipher_wipe.h"
 #include "cipher/key_material.h"
 #include "format/base_name.h"
 #include "format/crypted_header.h"
@@ -15,18 +14,20 @@
 
 namespace {
 
-// The header for the plain file's CRC-32 `plain_crc`, encrypted with the
-// header key material; nothing when the key file cannot be read.
+// The header for the plain file's CRC-32 `plain_crc`, encrypted with a
+// cipher of its own from the header key material, wiped before it returns;
+// nothing when the key file cannot be read.
 std::optional<std::span<const std::uint8_t>> encrypted_header(InputFile& key, const BodyOffsets& offsets,
                                                               std::string_view name, std::uint32_t plain_crc,
                                                               HeaderBytes& bytes)
 {
     const CryptedHeader header = make_header(offsets.mix_offset, offsets.wheel_offset, name, plain_crc);
     const std::span<std::uint8_t> header_span(bytes.data(), encode_header(header, bytes));
-    if (!load_key_material(key, 0, 0)) {
+    std::optional<Cipher> cipher = load_cipher(key, 0, 0);
+    if (!cipher) {
         return std::nullopt;
     }
-    combine_with_keystream(header_span);
+    cipher->xor_bytes(header_span);
     return header_span;
 }
 
@@ -36,7 +37,6 @@ ModeOutcome encrypt_file(const char* plain_path, const char* crypted_path, const
                          RunEvents& events, const FileLayer& files,
                          const std::optional<FileIdentity>& parameter_file, const RandomSource& random)
 {
-    const CipherWipedOnExit cipher_wiped;
     const std::string_view name = base_name(plain_path);
     if (name.size() > STORED_NAME_MAX) {
         return {Outcome::stored_name_too_long};
@@ -89,8 +89,8 @@ ModeOutcome encrypt_file(const char* plain_path, const char* crypted_path, const
     events.notice(Notice::working);
 
     HeaderBytes header_bytes{};
-    // The header and the body have key material and keystreams of their
-    // own, so either can be encrypted first.
+    // The header and the body have key material, ciphers and keystreams of
+    // their own, so either can be encrypted first.
     std::uint32_t plain_crc = CRC32_START;
     bool header_written = false;
     if (header_first) {
@@ -112,13 +112,14 @@ ModeOutcome encrypt_file(const char* plain_path, const char* crypted_path, const
         header_written = crypted->write(std::span(header_bytes.data(), HEADER_FIXED_LENGTH + name.size()));
     }
 
-    if (!load_key_material(*key, offsets.mix_offset, offsets.wheel_offset)) {
+    std::optional<Cipher> body_cipher = load_cipher(*key, offsets.mix_offset, offsets.wheel_offset);
+    if (!body_cipher) {
         return file_failure(Outcome::key_file_not_read, FileRole::key, key->error());
     }
     WorkInProgress work(events, plain->regular_size());
-    const StreamOutcome body =
-        header_written ? combine_stream(*plain, *crypted, header_first ? nullptr : &plain_crc, nullptr, {}, &work)
-                       : StreamOutcome::write_failed;
+    const StreamOutcome body = header_written ? combine_stream(*body_cipher, *plain, *crypted,
+                                                               header_first ? nullptr : &plain_crc, nullptr, {}, &work)
+                                              : StreamOutcome::write_failed;
     work.finish();
     if (body == StreamOutcome::read_failed) {
         return file_failure(Outcome::plain_file_not_read, FileRole::plain, plain->error());

@@ -23,8 +23,8 @@
 // each end the run with their Outcome. Notice::working comes once every
 // check has passed; Notice::crc_file_not_opened when a plain file read
 // twice cannot be read for its CRC-32 (the header gets 1, and the run goes
-// on). The two offsets into the key file come from `random`. The cipher
-// state is wiped on every way out.
+// on). The two offsets into the key file come from `random`. The header and
+// the body each have a cipher of their own, wiped on every way out.
 ModeOutcome encrypt_file(const char* plain_path, const char* crypted_path, const char* key_path,
                          RunEvents& events, const FileLayer& files = system_file_layer(),
                          const std::optional<FileIdentity>& parameter_file = std::nullopt,

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "cipher/key_material.h"
-#include "cipher/key_schedule.h"
 #include "system/secret_memory.h"
 
 std::optional<std::uint32_t> key_file_length(InputFile& key)
@@ -47,15 +46,14 @@ bool read_key_block(InputFile& key, std::uint32_t position, std::span<std::uint8
     return true;
 }
 
-bool load_key_material(InputFile& key, std::uint32_t mix_position, std::uint32_t wheel_position)
+std::optional<Cipher> load_cipher(InputFile& key, std::uint32_t mix_position, std::uint32_t wheel_position)
 {
     MixBlock mix;
     WheelBlock wheel;
     const WipedOnExit mix_wiped(mix);
     const WipedOnExit wheel_wiped(wheel);
     if (!read_key_block(key, mix_position, mix) || !read_key_block(key, wheel_position, wheel)) {
-        return false;
+        return std::nullopt;
     }
-    cipher_init(mix, wheel);
-    return true;
+    return std::optional<Cipher>(std::in_place, mix, wheel);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "cipher/cipher.h"
 #include "system/file_layer.h"
 
 // The key file's length in bytes: the size of a regular file, else the bytes
@@ -19,7 +20,7 @@ std::optional<std::uint32_t> key_file_length(InputFile& key);
 bool read_key_block(InputFile& key, std::uint32_t position, std::span<std::uint8_t> block);
 
 // Reads the mix block at `mix_position` and the wheel block at
-// `wheel_position`, each by its own seek, and initialises the cipher with
-// them. False, with the cipher untouched, when the key file cannot be read.
-// The two blocks are wiped before it returns, either way.
-bool load_key_material(InputFile& key, std::uint32_t mix_position, std::uint32_t wheel_position);
+// `wheel_position`, each by its own seek, and builds a cipher from them.
+// Nothing when the key file cannot be read. The two blocks are wiped before
+// it returns, either way.
+std::optional<Cipher> load_cipher(InputFile& key, std::uint32_t mix_position, std::uint32_t wheel_position);

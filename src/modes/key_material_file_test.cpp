@@ -4,7 +4,6 @@
 
 #include <array>
 
-#include "cipher/keystream.h"
 #include "testing/crypt_test_files.h"
 
 namespace {
@@ -97,7 +96,7 @@ TEST(ReadKeyBlock, ReadsStraightIntoTheBlock)
     }
 }
 
-TEST(LoadKeyMaterial, InitialisesTheCipherFromTheTwoBlocks)
+TEST(LoadCipher, BuildsTheCipherFromTheTwoBlocks)
 {
     WorkFolder folder;
     const Bytes key_bytes = random_bytes(4000, 4);
@@ -109,10 +108,11 @@ TEST(LoadKeyMaterial, InitialisesTheCipherFromTheTwoBlocks)
         std::uint32_t wheel;
     };
     for (const Case c : {Case{0, 0}, Case{1744, 624}, Case{3744, 2624}, Case{3900, 3000}}) {
-        ASSERT_TRUE(load_key_material(*key, c.mix, c.wheel));
+        std::optional<Cipher> cipher = load_cipher(*key, c.mix, c.wheel);
+        ASSERT_TRUE(cipher);
         Bytes stream(64);
         for (auto& byte : stream) {
-            byte = cipher_next_byte();
+            byte = cipher->next_byte();
         }
         EXPECT_EQ(stream, keystream_of(key_bytes, c.mix, c.wheel, 64)) << c.mix << " " << c.wheel;
     }

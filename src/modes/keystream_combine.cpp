@@ -4,7 +4,6 @@
 #include <array>
 #include <optional>
 
-#include "cipher/keystream.h"
 #include "format/file_crc32.h"
 #include "system/background_task.h"
 
@@ -35,17 +34,12 @@ bool write_chunk(OutputFile& to, std::span<const std::uint8_t> bytes, std::uint3
 
 }  // namespace
 
-void combine_with_keystream(std::span<std::uint8_t> bytes)
-{
-    cipher_xor_bytes(bytes);
-}
-
 // While this thread combines one chunk, a background task writes the chunk
 // before it and then reads the chunk after it into the same buffer. The
 // keystream still advances by exactly the bytes read, in order, since a
 // chunk is combined only once it has been read; an input of one chunk needs
 // no second thread.
-StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* input_crc,
+StreamOutcome combine_stream(Cipher& cipher, InputFile& from, OutputFile& to, std::uint32_t* input_crc,
                              std::uint32_t* output_crc, std::span<const std::uint8_t> read_before,
                              WorkInProgress* work)
 {
@@ -67,7 +61,7 @@ StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* inp
                 if (written && more) next = read_chunk(from, chunks[spare], input_crc);
             });
         }
-        combine_with_keystream(current);
+        cipher.xor_bytes(current);
         if (work != nullptr) work->advance(current.size());
         if (io) io->wait();
         if (!written) {

@@ -1,20 +1,18 @@
-// Encrypting and decrypting bytes with the running keystream, in memory and
-// from one file into another.
+// Encrypting and decrypting a stream with a cipher's running keystream, from
+// one file into another.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
+#include "cipher/cipher.h"
 #include "modes/run_events.h"
 #include "system/file_layer.h"
-
-// Combines each byte, in order, by exclusive or with the next keystream byte.
-void combine_with_keystream(std::span<std::uint8_t> bytes);
 
 enum class StreamOutcome { complete, read_failed, write_failed };
 
 // Reads `from` from where it stands to its end, combines every byte with the
-// next keystream byte and appends it to `to`; `read_before` (at most a
+// next keystream byte of `cipher` and appends it to `to`; `read_before` (at most a
 // chunk of 64 KiB), bytes already read from `from`, comes first, so that a
 // file that can be read only once (a pipe) need not go back. Stops at the
 // first failed read or write; a write that failed before the call counts as
@@ -24,6 +22,6 @@ enum class StreamOutcome { complete, read_failed, write_failed };
 // run on a second thread, one call at a time, while this one combines: the
 // files, their FileLayer and the registers must not be used elsewhere until
 // the call returns. With `work`, each chunk combined counts there.
-StreamOutcome combine_stream(InputFile& from, OutputFile& to, std::uint32_t* input_crc = nullptr,
-                             std::uint32_t* output_crc = nullptr,
+StreamOutcome combine_stream(Cipher& cipher, InputFile& from, OutputFile& to,
+                             std::uint32_t* input_crc = nullptr, std::uint32_t* output_crc = nullptr,
                              std::span<const std::uint8_t> read_before = {}, WorkInProgress* work = nullptr);

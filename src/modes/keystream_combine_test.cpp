@@ -9,8 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "cipher/key_schedule.h"
-#include "cipher/keystream.h"
+#include "cipher/cipher.h"
 #include "format/file_crc32.h"
 #include "testing/crypt_test_files.h"
 
@@ -55,13 +54,14 @@ const FileLayer& budget_layer(std::size_t reads, std::size_t writes)
     return layer;
 }
 
-void start_keystream()
+// A cipher at the start of the keystream of one fixed key.
+Cipher start_keystream()
 {
     MixBlock mix;
     WheelBlock wheel;
     for (std::size_t n = 0; n < mix.size(); ++n) mix[n] = static_cast<std::uint8_t>(n * 7 + 1);
     for (std::size_t n = 0; n < wheel.size(); ++n) wheel[n] = static_cast<std::uint8_t>(n * 13 + 5);
-    cipher_init(mix, wheel);
+    return Cipher(mix, wheel);
 }
 
 // `bytes` combined with the start of the keystream, and the keystream bytes
@@ -73,10 +73,10 @@ struct Combined {
 
 Combined combined_in_memory(Bytes bytes)
 {
-    start_keystream();
-    combine_with_keystream(bytes);
+    Cipher cipher = start_keystream();
+    cipher.xor_bytes(bytes);
     Combined result{std::move(bytes), {}};
-    cipher_next_bytes(result.after);
+    cipher.next_bytes(result.after);
     return result;
 }
 
@@ -92,13 +92,13 @@ struct StreamRun {
 // can be looked at.
 StreamRun stream(const FileLayer& files, const Bytes& read_before = {})
 {
-    start_keystream();
+    Cipher cipher = start_keystream();
     std::optional<InputFile> in = InputFile::open(files, "IN");
     std::optional<OutputFile> out = OutputFile::create(files, "OUT");
     EXPECT_TRUE(in && out);
     StreamRun run{};
-    run.outcome = combine_stream(*in, *out, &run.input_crc, &run.output_crc, read_before);
-    cipher_next_bytes(run.after);
+    run.outcome = combine_stream(cipher, *in, *out, &run.input_crc, &run.output_crc, read_before);
+    cipher.next_bytes(run.after);
     out->commit();
     return run;
 }
@@ -170,15 +170,15 @@ TEST(CombineStream, AFailedWriteEndsTheStream)
     for (const std::size_t writable : {std::size_t{0}, CHUNK + 10, 3 * CHUNK}) {
         WorkFolder folder;
         write_bytes("IN", random_bytes(5 * CHUNK, 32));
-        start_keystream();
+        Cipher cipher = start_keystream();
         const FileLayer& files = budget_layer(UNLIMITED, writable);
         std::optional<InputFile> in = InputFile::open(files, "IN");
         std::optional<OutputFile> out = OutputFile::create(files, "OUT");
         ASSERT_TRUE(in && out);
-        EXPECT_EQ(combine_stream(*in, *out), StreamOutcome::write_failed) << writable;
+        EXPECT_EQ(combine_stream(cipher, *in, *out), StreamOutcome::write_failed) << writable;
         EXPECT_TRUE(out->failed()) << writable;
         // Once a write has failed, a new stream into that output fails at once.
-        EXPECT_EQ(combine_stream(*in, *out), StreamOutcome::write_failed) << writable;
+        EXPECT_EQ(combine_stream(cipher, *in, *out), StreamOutcome::write_failed) << writable;
     }
 }
 

@@ -5,10 +5,8 @@
 #include <optional>
 #include <span>
 
-#include "cipher/cipher_wipe.h"
+#include "cipher/cipher.h"
 #include "cipher/key_material.h"
-#include "cipher/key_schedule.h"
-#include "cipher/keystream.h"
 #include "format/expand_authentication.h"
 #include "modes/mode_failure.h"
 #include "system/secret_memory.h"
@@ -17,7 +15,6 @@ ModeOutcome make_key_file(std::span<char> authentication, const char* key_path, 
                           RunEvents& events, const FileLayer& files,
                           const std::optional<FileIdentity>& parameter_file)
 {
-    const CipherWipedOnExit cipher_wiped;
     if (authentication.empty() || authentication[0] == '\0') {
         return {Outcome::authentication_missing};
     }
@@ -37,25 +34,28 @@ ModeOutcome make_key_file(std::span<char> authentication, const char* key_path, 
     events.notice(Notice::working);
 
     // M3 to M9 of docs/format.md. The same two buffers go through all three
-    // initialisations: each one starts from what the step before left in
-    // them.
+    // ciphers: each one is built from what the step before left in them.
     MixBlock mix{};
     WheelBlock wheel{};
     const WipedOnExit mix_wiped(mix);
     const WipedOnExit wheel_wiped(wheel);
-    cipher_init(mix, wheel);
-    expand_authentication(authentication.data(), mix);
-    cipher_init(mix, wheel);
-    expand_authentication(authentication.data(), wheel);
+    {
+        Cipher first(mix, wheel);
+        expand_authentication(authentication.data(), mix, first);
+    }
+    {
+        Cipher second(mix, wheel);
+        expand_authentication(authentication.data(), wheel, second);
+    }
     secure_wipe(authentication.data(), authentication.size());  // the two blocks hold all it gives
-    cipher_init(mix, wheel);
+    Cipher cipher(mix, wheel);
 
     std::array<std::uint8_t, 1 << 16> chunk;
     const WipedOnExit chunk_wiped(chunk);
     WorkInProgress work(events, length);
     for (std::uint32_t left = length; left > 0;) {
         const std::uint32_t count = std::min<std::uint32_t>(left, chunk.size());
-        cipher_next_bytes(std::span(chunk.data(), count));
+        cipher.next_bytes(std::span(chunk.data(), count));
         if (!key_file->write(std::span(chunk.data(), count))) {
             break;  // the file is lost already; commit() reports it
         }

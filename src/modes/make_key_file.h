@@ -22,8 +22,8 @@ inline constexpr std::uint32_t KEY_FILE_MIN_LENGTH = 2000;
 // keeps its permission bits. `authentication` holds the text, ended by a
 // zero byte; all of it is wiped as soon as the text has been expanded,
 // before the first byte of the key file is made. Notice::working comes once
-// the key file is open. The key material and the cipher state are wiped on
-// every way out.
+// the key file is open. The key material and the ciphers are wiped on every
+// way out.
 ModeOutcome make_key_file(std::span<char> authentication, const char* key_path, std::uint32_t length,
                           RunEvents& events, const FileLayer& files = system_file_layer(),
                           const std::optional<FileIdentity>& parameter_file = std::nullopt);

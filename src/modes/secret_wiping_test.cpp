@@ -1,6 +1,5 @@
-// After each working mode returns, on success and on failure, the cipher
-// state is all zero and the key-material buffers the mode used have been
-// wiped.
+// After each working mode returns, on success and on failure, every cipher
+// it built and the key-material buffers it used have been wiped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cipher/cipher_state.h"
 #include "cipher/key_material.h"
-#include "cipher/key_schedule.h"
 #include "modes/decrypt_file.h"
 #include "modes/encrypt_file.h"
 #include "modes/make_key_file.h"
@@ -95,14 +94,6 @@ TEST_P(SecretWiping, LeavesNoKeyMaterialAndNoCipherState)
     write_bytes("P", PLAIN);
     write_bytes("C",
                 crypted_from_parts(KEY, make_header(BODY_MIX, BODY_WHEEL, "DECRYPTED", reference_crc32(PLAIN)), PLAIN));
-    // A state left over from earlier work, which the mode must not leave behind.
-    MixBlock mix;
-    WheelBlock wheel;
-    mix.fill(1);
-    wheel.fill(2);
-    cipher_init(mix, wheel);
-    ASSERT_FALSE(cipher_state_is_wiped());
-
     WipeRecorder recorder;
     CapturedConsole out;
     mode.run(out.console());
@@ -110,12 +101,18 @@ TEST_P(SecretWiping, LeavesNoKeyMaterialAndNoCipherState)
     ASSERT_FALSE(lines.empty());
     ASSERT_EQ(lines.back(), mode.last_line);
 
-    EXPECT_TRUE(cipher_state_is_wiped());
     const auto mix_blocks = recorder.of_size(MIX_BLOCK_SIZE);
     const auto wheel_blocks = recorder.of_size(WHEEL_BLOCK_SIZE);
     const std::size_t loads = mode.makes_key_material ? 1 : mode.mix_positions.size();
     ASSERT_EQ(mix_blocks.size(), loads);
     ASSERT_EQ(wheel_blocks.size(), loads);
+    // A cipher for each load of key material (-m builds three from its
+    // blocks), each wiped while it still held its state.
+    const auto states = recorder.of_size(sizeof(CipherState));
+    EXPECT_EQ(states.size(), mode.makes_key_material ? 3 : loads);
+    for (const Bytes& state : states) {
+        EXPECT_FALSE(all_zero(state));
+    }
     for (std::size_t n = 0; n < loads; ++n) {
         EXPECT_FALSE(all_zero(wheel_blocks[n]));
         if (mode.makes_key_material) {

@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "cipher/key_material.h"
-#include "cipher/key_schedule.h"
-#include "cipher/keystream.h"
+#include "cipher/cipher.h"
 #include "format/base_name.h"
 #include "format/crypted_header.h"
 #include "format/expand_authentication.h"
@@ -264,13 +263,12 @@ TEST(VectorsFile, KeystreamsFromTheirBlocks)
         std::copy(wheel_bytes.begin(), wheel_bytes.end(), wheel.begin());
         WheelBlock reference_wheel = wheel;
 
-        cipher_init(mix, wheel);
         Bytes block(expected.size());
-        cipher_next_bytes(block);
+        Cipher(mix, wheel).next_bytes(block);
         EXPECT_EQ(hex_of(block), hex_of(expected)) << "a block at a time";
-        cipher_init(mix, wheel = reference_wheel);
+        Cipher cipher(mix, wheel = reference_wheel);
         Bytes single(expected.size());
-        for (auto& byte : single) byte = cipher_next_byte();
+        for (auto& byte : single) byte = cipher.next_byte();
         EXPECT_EQ(hex_of(single), hex_of(expected)) << "a byte at a time";
 
         ReferenceCipher reference;

@@ -232,9 +232,8 @@ bool same_file(const struct stat& a, const struct stat& b)
 //
 // A signal handler may not allocate, lock or reach an OutputFile, so the
 // names it must remove wait for it in fixed static storage. This registry is
-// one of the three pieces of global state, with the cipher state and the
-// test hook of secure_wipe (observe_wipes, secret_memory.h): a handler can
-// see nothing else. A slot's name is written while the cleanup signals are
+// one of the two pieces of global state, with the test hook of secure_wipe
+// (observe_wipes, secret_memory.h): a handler can see nothing else. A slot's name is written while the cleanup signals are
 // blocked and only then marked in use, so the handler never reads a name
 // being written. A name is kept with the descriptor of its folder.
 

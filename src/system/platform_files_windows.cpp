@@ -288,9 +288,9 @@ std::optional<FileIdentity> identity_of_open(HANDLE handle)
 // thread of its own while the program goes on. An output still marked for
 // removal at close goes when the process ends; the handler removes the
 // outputs that were complete but not yet moved over their target, whose
-// names wait for it here in fixed storage (one of the three pieces of global
-// state, with the cipher state and the test hook of secure_wipe:
-// observe_wipes, secret_memory.h), and then ends the process.
+// names wait for it here in fixed storage (one of the two pieces of global
+// state, with the test hook of secure_wipe: observe_wipes, secret_memory.h),
+// and then ends the process.
 
 constexpr std::size_t GUARD_SLOTS = 16;
 constexpr std::size_t GUARD_PATH = 32768;  // the longest path Windows has

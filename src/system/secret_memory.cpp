@@ -13,8 +13,8 @@
 
 namespace {
 
-// Global state, with the cipher state and the signal-cleanup registry of the
-// platform files; only tests set it, every program run leaves it nullptr.
+// Global state, with the signal-cleanup registry of the platform files; only
+// tests set it, every program run leaves it nullptr.
 WipeObserver wipe_observer = nullptr;
 
 }  // namespace

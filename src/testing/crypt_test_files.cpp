@@ -5,9 +5,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "cipher/cipher.h"
 #include "cipher/key_material.h"
-#include "cipher/key_schedule.h"
-#include "cipher/keystream.h"
 
 WorkFolder::WorkFolder() : previous_(std::filesystem::current_path())
 {
@@ -92,10 +91,10 @@ Bytes keystream_of(const Bytes& key, std::uint32_t mix_position, std::uint32_t w
     for (std::size_t i = 0; i < wheel.size(); ++i) {
         wheel[i] = key_byte(wheel_position + i);
     }
-    cipher_init(mix, wheel);
+    Cipher cipher(mix, wheel);
     Bytes stream(count);
     for (auto& byte : stream) {
-        byte = cipher_next_byte();
+        byte = cipher.next_byte();
     }
     return stream;
 }

@@ -1,5 +1,5 @@
 // For unit tests: which regions secure_wipe wiped, with the bytes they held
-// just before, and whether the cipher state is all zero.
+// just before.
 #pragma once
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <span>
 #include <vector>
 
-#include "cipher/cipher_state.h"
 #include "system/secret_memory.h"
 
 // Records every region that secure_wipe wipes while it lives.
@@ -56,10 +55,4 @@ private:
 inline bool all_zero(std::span<const std::uint8_t> bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte == 0; });
-}
-
-// Every byte of the cipher state, padding included, is zero.
-inline bool cipher_state_is_wiped()
-{
-    return all_zero(std::span(reinterpret_cast<const std::uint8_t*>(&cipher_state), sizeof cipher_state));
 }
