@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 struct OutcomeCase {
+    const char* name;
     std::optional<Outcome> mode;  // nothing: no working mode ran
     PageOutcome expected;
 };
@@ -21,15 +24,16 @@ TEST_P(PageOutcomeTest, OffersAFileOnlyForARunThatEndedWell)
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, PageOutcomeTest,
-    testing::Values(OutcomeCase{Outcome::key_file_created, PageOutcome::key_file_made},
-                    OutcomeCase{Outcome::file_encrypted, PageOutcome::encrypted},
-                    OutcomeCase{Outcome::decrypted, PageOutcome::decrypted},
-                    OutcomeCase{Outcome::decrypted_crc_wrong, PageOutcome::decrypted_crc_wrong},
-                    OutcomeCase{Outcome::decrypted_crc_wrong_kept, PageOutcome::decrypted_crc_wrong},
-                    OutcomeCase{std::nullopt, PageOutcome::failed},
-                    OutcomeCase{Outcome::key_file_not_written, PageOutcome::failed},
-                    OutcomeCase{Outcome::crypted_file_not_written, PageOutcome::failed},
-                    OutcomeCase{Outcome::plain_file_exists, PageOutcome::failed},
-                    OutcomeCase{Outcome::wrong_key_or_damaged, PageOutcome::failed}));
+    testing::Values(OutcomeCase{"KeyFileCreated", Outcome::key_file_created, PageOutcome::key_file_made},
+                    OutcomeCase{"FileEncrypted", Outcome::file_encrypted, PageOutcome::encrypted},
+                    OutcomeCase{"Decrypted", Outcome::decrypted, PageOutcome::decrypted},
+                    OutcomeCase{"DecryptedCrcWrong", Outcome::decrypted_crc_wrong, PageOutcome::decrypted_crc_wrong},
+                    OutcomeCase{"DecryptedCrcWrongKept", Outcome::decrypted_crc_wrong_kept, PageOutcome::decrypted_crc_wrong},
+                    OutcomeCase{"NoWorkingMode", std::nullopt, PageOutcome::failed},
+                    OutcomeCase{"KeyFileNotWritten", Outcome::key_file_not_written, PageOutcome::failed},
+                    OutcomeCase{"CryptedFileNotWritten", Outcome::crypted_file_not_written, PageOutcome::failed},
+                    OutcomeCase{"PlainFileExists", Outcome::plain_file_exists, PageOutcome::failed},
+                    OutcomeCase{"WrongKeyOrDamaged", Outcome::wrong_key_or_damaged, PageOutcome::failed}),
+    [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
