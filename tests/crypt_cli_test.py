@@ -464,11 +464,15 @@ class ProgressOnATerminal(ScratchFolderTest):
     """A body that runs for more than a second shows a progress line on
     standard error when that is a terminal, and clears it; standard output
     stays what it is without one, and standard error stays empty when it is
-    no terminal."""
+    no terminal. The runs are of the test builds, whose clock moves by
+    STEP_MS at each reading, that is at each chunk of 64 KiB: the line is
+    drawn without waiting for it."""
 
-    SIZE = 128 << 20  # some 2.5 seconds of the keystream in an optimised build
+    SIZE = 4 << 20  # 64 chunks: 6.4 seconds by the given clock
+    STEP_MS = 100
     SCRATCH_PREFIX = "orvan-progress-"
     SCRATCH_FILES = {"P.PAR": b"-k KEY\n"}
+    ENVIRONMENT = dict(os.environ, ORVAN_GIVEN_CLOCK_STEP=str(STEP_MS), ORVAN_GIVEN_OFFSETS="4321 98765")
 
     def setUp(self):
         super().setUp()
@@ -483,10 +487,14 @@ class ProgressOnATerminal(ScratchFolderTest):
         match `whole` after the share and the bytes done (a pattern; None:
         the length is not known, and the line shows bytes and speed alone).
         With `compare`, runs again without a terminal."""
-        status, out, _, shown, _ = run_on_terminal(language, arguments + ["-p", "P.PAR"], self.folder, timeout=300)
+        program = GIVEN_OFFSETS_PROGRAMS[language]
+        status, out, _, shown, _ = run_on_terminal(language, arguments + ["-p", "P.PAR"], self.folder, timeout=300,
+                                                   program=program, env=self.ENVIRONMENT)
         self.assertEqual(status, 12, out)
         lines = shown.split(b"\r")[1:]
-        self.assertGreaterEqual(len(lines), 3, shown)
+        # Drawn at 1.0 s by the given clock, then every 0.3 s (each 0.25 s
+        # that has passed, at the next chunk) up to 6.4 s; then cleared.
+        self.assertEqual(len(lines), 19 + 2, shown)
         # Each draw starts over the line; the last one clears it.
         self.assertEqual(lines[-1], b"", shown[-300:])
         self.assertEqual(lines[-2].strip(b" "), b"", shown[-300:])
@@ -501,20 +509,22 @@ class ProgressOnATerminal(ScratchFolderTest):
             return
         # The same lines as without a terminal, and then nothing on standard
         # error.
-        again_status, again_out, again_err = run_in(self.folder, language, arguments + ["-p", "P.PAR"], timeout=300)
+        again_status, again_out, again_err = run_in(self.folder, language, arguments + ["-p", "P.PAR"], timeout=300,
+                                                    program=program, env=self.ENVIRONMENT)
         self.assertEqual((again_status, again_err), (12, b""))
         self.assertEqual(out, again_out)
 
     def test_every_mode_shows_its_progress(self):
-        self.check_progress("en", ["-e", "-f", "BIG", "-c", "BIG.CRY"], rb"of 128\.0 MiB")
-        self.check_progress("de", ["-d", "-c", "BIG.CRY", "-f", "BACK"], rb"von 128,0 MiB")
+        self.check_progress("en", ["-e", "-f", "BIG", "-c", "BIG.CRY"], rb"of 4\.0 MiB")
+        self.check_progress("de", ["-d", "-c", "BIG.CRY", "-f", "BACK"], rb"von 4,0 MiB")
         self.assertEqual(self.read("BACK"), self.read("BIG"))
-        self.check_progress("en", ["-m", "-a", "long", "-l", str(self.SIZE), "-k", "BIG.KEY"], rb"of 128\.0 MiB",
+        self.check_progress("en", ["-m", "-a", "long", "-l", str(self.SIZE), "-k", "BIG.KEY"], rb"of 4\.0 MiB",
                             compare=False)
 
     def test_a_crypted_file_from_a_fifo_shows_bytes_and_speed(self):
         os.mkfifo(self.path("FIFO"))
-        self.assertEqual(run_in(self.folder, "en", ["-e", "-f", "BIG", "-c", "BIG.CRY", "-p", "P.PAR"])[0], 12)
+        self.assertEqual(run_in(self.folder, "en", ["-e", "-f", "BIG", "-c", "BIG.CRY", "-p", "P.PAR"],
+                                program=GIVEN_OFFSETS_PROGRAMS["en"], env=self.ENVIRONMENT)[0], 12)
 
         def feed():
             with open(os.path.join(self.folder, "FIFO"), "wb") as fifo, \

@@ -146,10 +146,12 @@ def scratch_folder(test, prefix, files):
     return folder.name
 
 
-def run_in(folder, language, arguments, timeout=60, preexec_fn=None):
-    """Runs an edition in `folder` and returns (status, stdout bytes, stderr bytes)."""
-    done = subprocess.run(command(edition(language), *arguments), cwd=folder, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=timeout, preexec_fn=preexec_fn, check=False)
+def run_in(folder, language, arguments, timeout=60, preexec_fn=None, program=None, env=None):
+    """Runs an edition (or `program`) in `folder`, with the environment `env`
+    when given, and returns (status, stdout bytes, stderr bytes)."""
+    done = subprocess.run(command(program or edition(language), *arguments), cwd=folder, env=env,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout, preexec_fn=preexec_fn,
+                          check=False)
     return done.returncode, console_text(done.stdout), done.stderr
 
 
@@ -166,13 +168,15 @@ def run_edition(language, arguments, files=None, timeout=60):
         return status, out
 
 
-def run_on_terminal(language, arguments, folder, typed=(), stderr_on_terminal=True, timeout=60):
-    """Runs an edition in `folder` with a pseudo-terminal as its controlling
-    terminal, its standard input and (with `stderr_on_terminal`) its standard
-    error; standard output and otherwise standard error go to pipes. Each
-    entry of `typed` (bytes) is typed once the terminal shows a new prompt,
-    text ending in ": ". Returns (status, stdout bytes, stderr bytes or None,
-    all the terminal showed, the terminal's local modes after the run)."""
+def run_on_terminal(language, arguments, folder, typed=(), stderr_on_terminal=True, timeout=60, program=None,
+                    env=None):
+    """Runs an edition (or `program`) in `folder`, with the environment `env`
+    when given, with a pseudo-terminal as its controlling terminal, its
+    standard input and (with `stderr_on_terminal`) its standard error;
+    standard output and otherwise standard error go to pipes. Each entry of
+    `typed` (bytes) is typed once the terminal shows a new prompt, text
+    ending in ": ". Returns (status, stdout bytes, stderr bytes or None, all
+    the terminal showed, the terminal's local modes after the run)."""
     import fcntl
     import pty
     import select
@@ -184,14 +188,16 @@ def run_on_terminal(language, arguments, folder, typed=(), stderr_on_terminal=Tr
     def take_the_terminal():
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-    process = subprocess.Popen(command(edition(language), *arguments), cwd=folder, stdin=slave,
+    process = subprocess.Popen(command(program or edition(language), *arguments), cwd=folder, env=env,
+                               stdin=slave,
                                stdout=subprocess.PIPE,
                                stderr=slave if stderr_on_terminal else subprocess.PIPE,
                                start_new_session=True, preexec_fn=take_the_terminal)
     pipes = {}
 
     def collect(name, stream):
-        pipes[name] = stream.read()
+        with stream:
+            pipes[name] = stream.read()
 
     readers = [threading.Thread(target=collect, args=("out", process.stdout))]
     if not stderr_on_terminal:

@@ -24,14 +24,14 @@ namespace {
 std::optional<ModeOutcome> run_working_mode(RunParameters& parameters,
                                             const std::optional<FileIdentity>& parameter_file,
                                             const Console& console, const FileLayer& files,
-                                            const RandomSource& random)
+                                            const RandomSource& random, const ProgressClock& clock)
 {
     // Only -m uses the authentication; the other modes never need it in
     // memory while they work.
     if (parameters.mode != MODE_MAKE_KEY_FILE) {
         secure_wipe(parameters.authentication.data(), parameters.authentication.size());
     }
-    ConsoleEvents events(console);
+    ConsoleEvents events(console, clock);
     std::optional<ModeOutcome> outcome;
     switch (parameters.mode) {
     case MODE_ENCRYPT:
@@ -58,7 +58,7 @@ std::optional<ModeOutcome> run_working_mode(RunParameters& parameters,
 }  // namespace
 
 DriverRun run_driver_with_outcome(std::span<char* const> args, const Console& console, const FileLayer& files,
-                                  AskHidden ask, const RandomSource& random)
+                                  AskHidden ask, const RandomSource& random, const ProgressClock& clock)
 {
     RunParameters parameters;
     const WipedOnExit authentication_wiped(parameters.authentication);
@@ -125,11 +125,11 @@ DriverRun run_driver_with_outcome(std::span<char* const> args, const Console& co
         }
     }
     echo_parameters(parameters, console);
-    return {parameters.status, run_working_mode(parameters, parameter_file_identity, console, files, random)};
+    return {parameters.status, run_working_mode(parameters, parameter_file_identity, console, files, random, clock)};
 }
 
 int run_driver(std::span<char* const> args, const Console& console, const FileLayer& files, AskHidden ask,
-               const RandomSource& random)
+               const RandomSource& random, const ProgressClock& clock)
 {
-    return run_driver_with_outcome(args, console, files, ask, random).status;
+    return run_driver_with_outcome(args, console, files, ask, random, clock).status;
 }

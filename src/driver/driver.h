@@ -1,9 +1,11 @@
 // The driver: from the arguments and the parameter file to one working mode.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <span>
 
+#include "driver/progress_line.h"
 #include "messages/messages.h"
 #include "modes/outcome.h"
 #include "system/file_layer.h"
@@ -22,10 +24,11 @@
 // the echo, with the status the run had). Each argument taken as the
 // authentication is blanked in place (blank_argument) once copied; the copy,
 // and what was typed, is wiped before the driver returns. Encryption draws
-// its offsets from `random`.
+// its offsets from `random`; the progress line reads `clock`.
 int run_driver(std::span<char* const> args, const Console& console,
                const FileLayer& files = system_file_layer(), AskHidden ask = ask_on_terminal,
-               const RandomSource& random = system_random_bytes);
+               const RandomSource& random = system_random_bytes,
+               const ProgressClock& clock = std::chrono::steady_clock::now);
 
 // What run_driver came to: the exit status and, when a working mode ran,
 // its outcome (already told on the console).
@@ -37,4 +40,5 @@ struct DriverRun {
 // run_driver, for a caller that reads the working mode's outcome as well.
 DriverRun run_driver_with_outcome(std::span<char* const> args, const Console& console,
                                   const FileLayer& files = system_file_layer(), AskHidden ask = ask_on_terminal,
-                                  const RandomSource& random = system_random_bytes);
+                                  const RandomSource& random = system_random_bytes,
+                                  const ProgressClock& clock = std::chrono::steady_clock::now);

@@ -2,7 +2,9 @@
 // mode's notices and outcome become printed lines.
 #pragma once
 
+#include <chrono>
 #include <optional>
+#include <utility>
 
 #include "driver/progress_line.h"
 #include "messages/messages.h"
@@ -16,17 +18,21 @@
 void say_outcome(const Console& console, const ModeOutcome& outcome);
 
 // A mode's events as the editions show them: each notice as its lines on
-// the console, the flow of bytes as a ProgressLine.
+// the console, the flow of bytes as a ProgressLine that reads `clock`.
 class ConsoleEvents final : public RunEvents {
 public:
-    explicit ConsoleEvents(const Console& console) : console_(console) {}
+    explicit ConsoleEvents(const Console& console, ProgressClock clock = std::chrono::steady_clock::now)
+        : console_(console), clock_(std::move(clock))
+    {
+    }
 
     void notice(Notice notice) override;
-    void work_begins(std::optional<std::uint64_t> total) override { progress_.emplace(console_, total); }
+    void work_begins(std::optional<std::uint64_t> total) override { progress_.emplace(console_, total, clock_); }
     void advance(std::uint64_t bytes) override { progress_->advance(bytes); }
     void work_ends() override { progress_.reset(); }
 
 private:
     Console console_;
+    ProgressClock clock_;
     std::optional<ProgressLine> progress_;
 };

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -76,14 +77,15 @@ std::string progress_text(Catalogue catalogue, std::uint64_t done, std::optional
                      speed_text, left);
 }
 
-ProgressLine::ProgressLine(const Console& console, std::optional<std::uint64_t> total)
-    : console_(console), total_(total), start_(Clock::now()), next_draw_(start_ + FIRST_DRAW_AFTER)
+ProgressLine::ProgressLine(const Console& console, std::optional<std::uint64_t> total, ProgressClock clock)
+    : console_(console), clock_(std::move(clock)), total_(total), start_(clock_()),
+      next_draw_(start_ + FIRST_DRAW_AFTER)
 {
 }
 
 void ProgressLine::redraw_when_due()
 {
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = clock_();
     if (now < next_draw_) {
         return;
     }

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,13 +15,20 @@
 std::string progress_text(Catalogue catalogue, std::uint64_t done, std::optional<std::uint64_t> total,
                           double seconds);
 
+// Where a progress line reads the time: the steady clock in the programs,
+// in tests a clock they set themselves.
+using ProgressClock = std::function<std::chrono::steady_clock::time_point()>;
+
 // Shows progress_text on `console.progress` (nothing when that is null)
-// once the work has run for more than a second, redrawn at most four times a
-// second, each time over the line before. finish() and the destructor clear
-// the line again, so that the next message starts on a clean line.
+// once the work has run for a second by `clock`, redrawn at most four times
+// a second, each time over the line before. finish() and the destructor
+// clear the line again, so that the next message starts on a clean line.
+// The clock is read when the line is made and at each advance while there
+// is a terminal.
 class ProgressLine {
 public:
-    ProgressLine(const Console& console, std::optional<std::uint64_t> total);
+    ProgressLine(const Console& console, std::optional<std::uint64_t> total,
+                 ProgressClock clock = std::chrono::steady_clock::now);
     ~ProgressLine() { finish(); }
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
@@ -41,6 +49,7 @@ private:
     void redraw_when_due();
 
     Console console_;
+    ProgressClock clock_;
     std::optional<std::uint64_t> total_;
     std::uint64_t done_ = 0;
     Clock::time_point start_;

@@ -4,7 +4,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -79,12 +78,23 @@ struct TerminalCapture {
     }
 };
 
+// A clock that stands where the test sets it, in milliseconds from its start.
+struct SetClock {
+    std::chrono::milliseconds at{0};
+    ProgressClock clock()
+    {
+        return [this] { return std::chrono::steady_clock::time_point{} + at; };
+    }
+};
+
 TEST(ProgressLine, ShowsNothingInTheFirstSecond)
 {
     TerminalCapture capture;
+    SetClock time;
     {
-        ProgressLine progress(capture.console(), 100);
+        ProgressLine progress(capture.console(), 100, time.clock());
         for (int n = 0; n < 100; ++n) {
+            time.at = std::chrono::milliseconds(n * 10);
             progress.advance(1);
         }
     }
@@ -94,31 +104,44 @@ TEST(ProgressLine, ShowsNothingInTheFirstSecond)
 TEST(ProgressLine, DrawsAfterASecondAtMostFourTimesASecondAndClearsItsLine)
 {
     TerminalCapture capture;
+    SetClock time;
     {
-        ProgressLine progress(capture.console(), 1000);
-        const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1600)) {
+        ProgressLine progress(capture.console(), 1000, time.clock());
+        // Counts at these times (ms); drawn at 1000, 1250, 1500, then at
+        // 2000 after the last count, not at the counts between.
+        for (const int at : {999, 1000, 1100, 1249, 1250, 1400, 1500, 1749}) {
+            time.at = std::chrono::milliseconds(at);
             progress.advance(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        time.at = std::chrono::milliseconds(2000);
         progress.advance(500);
-        std::this_thread::sleep_for(std::chrono::milliseconds(260));
-        progress.advance(0);
         progress.finish();
         progress.finish();
     }
     const std::string shown = capture.shown();
-    // Drawn at 1.0 s, 1.25 s, 1.5 s (give or take the sleeps), then once more
-    // after the last count; each draw and the clearing start with a carriage return.
-    const auto draws = std::count(shown.begin(), shown.end(), '\r') - 2;
-    EXPECT_GE(draws, 3) << shown;
-    EXPECT_LE(draws, 5) << shown;
-    EXPECT_NE(shown.find("\r 50 %  500 B of 1000 B"), std::string::npos) << shown;
-    const std::size_t drawn = shown.size() - shown.rfind('\r', shown.size() - 2) - 2;
-    const std::string cleared = std::string("\r").append(drawn, ' ').append("\r");
-    EXPECT_TRUE(shown.ends_with(cleared)) << shown;
+    const std::string first = "  0 %  0 B of 1000 B  0 B/s  ? left";
+    const std::string last = " 50 %  500 B of 1000 B  250 B/s  0:02 left";
+    const std::string blank(last.size(), ' ');
+    EXPECT_EQ(shown, "\r" + first + "\r" + first + "\r" + first + "\r" + last + "\r" + blank + "\r");
     // The console saw none of it.
     EXPECT_EQ(capture.captured.text(), "");
+}
+
+TEST(ProgressLine, ALongerLineBeforeIsBlankedToItsEnd)
+{
+    TerminalCapture capture;
+    SetClock time;
+    {
+        ProgressLine progress(capture.console(), std::nullopt, time.clock());
+        time.at = std::chrono::milliseconds(1000);
+        progress.advance(2000);
+        time.at = std::chrono::milliseconds(2000);
+        progress.advance(0);
+    }
+    const std::string first = "2.0 KiB  2.0 KiB/s";
+    const std::string second = "2.0 KiB  1000 B/s";
+    EXPECT_EQ(capture.shown(), "\r" + first + "\r" + second + std::string(first.size() - second.size(), ' ') +
+                                   "\r" + std::string(first.size(), ' ') + "\r");
 }
 
 TEST(ProgressLine, WithoutATerminalShowsNothing)
