@@ -271,6 +271,28 @@ class Inputs(ScratchTest):
         self.assertEqual(run.lines, [text(run.edition, "parameter_file_not_opened")])
         self.assertEqual(self.entries(), self.inputs)
 
+    def test_output_name_too_long_for_a_folder_entry(self):
+        # A folder entry holds 255 bytes on Linux and 255 UTF-16 units on
+        # Windows: a longer name is refused before the work starts, and
+        # nothing is made. The longest, also of letters of several bytes, is
+        # written.
+        cases = [
+            (["-m", "-a", "secret", "-l", "2000", "-k"], "key_file_not_opened", "key_file_created"),
+            (["-e", "-f", PLAIN_NAME, "-k", "key", "-c"], "crypted_file_not_opened", "file_encrypted"),
+            (["-d", "-c", "crypted", "-k", "key", "-f"], "plain_file_not_opened", "crc_ok"),
+        ]
+        for arguments, refusal, success in cases:
+            with self.subTest(mode=arguments[0]):
+                run = self.run_program("en", *arguments, "n" * 256)
+                self.assert_outcome(run, arguments[0], {refusal})
+                self.assertFalse(run.says("please_wait"), run.lines)
+                self.assertEqual(self.entries(), self.inputs)
+                for name in ("n" * 255, "\u20ac" * 85):
+                    run = self.run_program("en", *arguments, name)
+                    self.assert_outcome(run, arguments[0], {success})
+                    self.assertEqual(self.entries(), self.inputs | {name})
+                    os.remove(self.path(name))
+
 
 class FifoPeer:
     """The other end of a FIFO, in a thread: writes `data` to it (when the

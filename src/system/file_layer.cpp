@@ -20,6 +20,17 @@ namespace {
 constexpr std::size_t TEMPORARY_NAME_PART = 200;
 constexpr int TEMPORARY_NAME_TRIES = 100;
 
+// The length of the longest start of `text` of at most `limit` bytes that
+// ends between two characters of UTF-8, as Windows needs its names.
+std::size_t utf8_prefix_length(const std::string& text, std::size_t limit)
+{
+    std::size_t length = std::min(text.size(), limit);
+    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    return length;
+}
+
 // The bits a new file of that mode starts from, before the umask.
 unsigned new_file_bits(NewFileMode mode) { return mode == NewFileMode::private_key ? 0600 : 0666; }
 
@@ -251,7 +262,7 @@ std::string OutputFile::next_temporary_name()
     // Appended into one string: the same joined with operator+ makes g++ 12
     // warn at -O2 and above of an overlapping copy that cannot happen.
     std::string name(1, '.');
-    name.append(final_name_, 0, TEMPORARY_NAME_PART);
+    name.append(final_name_, 0, utf8_prefix_length(final_name_, TEMPORARY_NAME_PART));
     name += '.';
     name += random_suffix(name_state_);
     return name;

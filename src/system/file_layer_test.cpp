@@ -370,6 +370,27 @@ TEST_F(FileLayerTest, ANamedTemporaryFileIsPrivateUntilTheCommit)
     EXPECT_EQ(info.st_mode & 07777, 0666u);
 }
 
+// The temporary name takes the start of the target's name, cut between two
+// characters: Windows takes no name that is not UTF-8.
+TEST_F(FileLayerTest, ATemporaryNameCutsTheTargetsNameBetweenCharacters)
+{
+    faults().anonymous_open_errno = EOPNOTSUPP;
+    std::string euros;
+    for (int n = 0; n < 85; ++n) {
+        euros += "\xE2\x82\xAC";
+    }
+    std::optional<OutputFile> out = OutputFile::create(faulty_layer, (folder / euros).c_str(), NewFileMode::shared);
+    ASSERT_TRUE(out);
+    const std::set<std::string> names = folder.names();
+    ASSERT_EQ(names.size(), 1u);
+    // 66 of the three-byte letters fit into the 200 bytes taken, 67 do not.
+    EXPECT_EQ(names.begin()->substr(0, 200), std::string(".").append(euros, 0, 66 * 3).append("."))
+        << *names.begin();
+    out->write(Bytes{1});
+    ASSERT_TRUE(out->commit());
+    EXPECT_EQ(folder.names(), std::set<std::string>{euros});
+}
+
 // In a folder that is sticky and writable by all, anyone can plant a link
 // and only its owner can remove it. Such a link is followed, as the kernel
 // would (fs.protected_symlinks), only when it is the running user's or the

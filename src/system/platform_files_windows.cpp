@@ -71,6 +71,10 @@ T failure(T result)
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
+// The longest name of a folder entry on Windows' file systems, in UTF-16
+// units.
+constexpr std::size_t LONGEST_NAME = 255;
+
 // Where the last part of a path begins: after its last "\\" or "/", or
 // after a drive's ":" ("C:name" is a name in drive C's current folder).
 std::size_t name_start(const std::string& path)
@@ -429,6 +433,12 @@ std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* t
 {
     if (target == nullptr || *target == '\0' || name_start(target) == std::char_traits<char>::length(target)) {
         return std::nullopt;  // no name: empty, or ending in a separator or a drive
+    }
+    // Opening such a name reports it missing, and the output would fail only
+    // at its rename, after all the work.
+    const std::optional<std::wstring> last = wide_name(target + name_start(target));
+    if (!last || last->size() > LONGEST_NAME) {
+        return std::nullopt;
     }
     OutputTarget result;
     // An existing file must accept opening for writing, as it would when
