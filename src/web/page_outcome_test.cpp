@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -11,6 +13,10 @@ struct OutcomeCase {
     std::optional<Outcome> mode;  // nothing: no working mode ran
     PageOutcome expected;
 };
+
+// The name alone: what is printed also names the case in ctest's listing,
+// and the name's address would change at every listing.
+void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.name; }
 
 class PageOutcomeTest : public testing::TestWithParam<OutcomeCase> {};
 
