@@ -6,7 +6,10 @@ web. A file may include its own layer and those below it, never one above;
 the operating systems' headers (<unistd.h>, <sys/...>, <windows.h> ...) only
 in the system layer; and the project's headers include one another without
 a cycle. The tests' helpers in src/testing may include any layer, and only
-tests include them. Run with the source folder as its argument.
+tests include them. The library's public headers (include/orvan/) belong to
+the modes layer, which implements them: they include the standard library's
+headers alone, so that an installed copy stands on its own. Run with the
+source folder as its argument.
 """
 import re
 import sys
@@ -14,6 +17,8 @@ from pathlib import Path
 
 LAYERS = ["system", "cipher", "format", "messages", "modes", "driver", "web"]
 TESTING = "testing"
+PUBLIC = "orvan"  # include/orvan/, the public headers
+PUBLIC_LAYER = "modes"
 SYSTEM_HEADER = re.compile(
     r"(sys/.*|unistd|fcntl|io|windows|bcrypt|direct|share|termios|pwd|dirent|dlfcn|"
     r"emscripten/.*|emscripten|winver|conio)\.h")
@@ -30,6 +35,12 @@ def main(source):
     src = Path(source) / "src"
     faults = []
     graph = {}
+    for path in sorted((Path(source) / "include" / PUBLIC).glob("*.h")):
+        relative = f"{PUBLIC}/{path.name}"
+        graph[relative] = []
+        for quote, target in INCLUDE.findall(path.read_text(encoding="utf-8")):
+            if quote == '"' or SYSTEM_HEADER.fullmatch(target):
+                faults.append(f"include/{relative}: includes {target}, not a header of the standard library")
     for path in sorted(src.rglob("*")):
         if path.suffix not in (".h", ".cpp") or path.parent.parent != src:
             continue
@@ -49,6 +60,8 @@ def main(source):
                 continue  # a generated header of the build (orvan_version.h)
             graph[relative].append(target)
             included = target.split("/")[0]
+            if included == PUBLIC:
+                included = PUBLIC_LAYER
             if included == TESTING:
                 if layer != TESTING and not is_test_file(path.name):
                     faults.append(f"{relative}: includes the tests' {target}")

@@ -3,9 +3,10 @@
 # expected files, both editions runnable from the PATH, and man finding both
 # pages (the German one also for a German reader) and showing them without
 # a warning.
-# Arguments: the cmake program, the build folder, a scratch folder.
+# Arguments: the cmake program, the build folder, a scratch folder, the
+# build's configuration in lower case (it names one of the package's files).
 set -uo pipefail
-cmake=$1 build=$2 scratch=$3
+cmake=$1 build=$2 scratch=$3 config=$4
 prefix=$scratch/prefix
 
 failures=0
@@ -21,6 +22,12 @@ mkdir -p "$scratch"
 
 expected="bin/orvan-de
 bin/orvan-en
+include/orvan/orvan.h
+lib/cmake/orvan/orvanConfig.cmake
+lib/cmake/orvan/orvanConfigVersion.cmake
+lib/cmake/orvan/orvanTargets-$config.cmake
+lib/cmake/orvan/orvanTargets.cmake
+lib/liborvan.a
 share/doc/orvan/LICENSE
 share/doc/orvan/README.md
 share/doc/orvan/examples/encrypt.par
