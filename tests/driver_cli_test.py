@@ -71,9 +71,10 @@ class LongPaths(unittest.TestCase):
     # of drive links, which makes it longer: a path well past Windows' old
     # 260 there, the program's full 4095 here.
     MOST_BYTES = 3900 if ON_WINDOWS else 4095
-    # An output is made under a temporary name 8 bytes longer than its own
-    # (".<name>.XXXXXX"), which must itself fit the system's limit.
-    OUTPUT_MOST_BYTES = MOST_BYTES - 8
+    # An output is made under a temporary name 22 bytes longer than its own
+    # (".<name>.orvan-partial-XXXXXX"), which must itself fit the system's
+    # limit.
+    OUTPUT_MOST_BYTES = MOST_BYTES - 22
 
     def test_paths_of_4095_bytes_work_in_every_mode(self):
         with tempfile.TemporaryDirectory(prefix="orvan-long-") as folder:

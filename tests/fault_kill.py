@@ -20,7 +20,11 @@ of an uninterrupted run; the seed is printed so a run can be repeated
 
 import os
 import random
+import resource
+import shutil
 import signal
+import subprocess
+import tempfile
 import time
 import unittest
 
@@ -180,7 +184,7 @@ class InterruptedRuns(ScratchTest):
 
     def stop_while_writing(self, process, complete_size):
         """Stops the process once one of its open files in the scratch folder
-        but for its inputs and the target "out" (so the output being written,
+        but for the inputs and the target "out" (so the output being written,
         named or not) holds some bytes, and checks that it does not hold all
         of them yet."""
         folder = os.path.realpath(self.folder)
@@ -198,12 +202,86 @@ class InterruptedRuns(ScratchTest):
                 # The target itself is only tried for writing, never
                 # written, and may hold what it held before the run.
                 if (where.startswith(folder + "/") and size > 0
-                        and os.path.basename(where) not in ("crypted", "key", "out", PARAMETER_FILE)):
+                        and os.path.basename(where) not in ("plain", "crypted", "key", "out", PARAMETER_FILE)):
                     process.send_signal(signal.SIGSTOP)
                     self.assertLess(os.stat(link).st_size, complete_size)
                     return
             time.sleep(0.001)
         self.fail("the run wrote nothing within 60 s")
+
+
+def mount_without_nameless_files(test, folder):
+    """Shows `folder` through bindfs, a file system in user space that
+    refuses files without a name (O_TMPFILE), at a new mount point that the
+    test unmounts after it; returns the mount point, or skips the test where
+    bindfs is not installed or cannot mount here."""
+    if not shutil.which("bindfs"):
+        test.skipTest("bindfs is not installed")
+    mount_point = tempfile.mkdtemp(prefix="orvan-bindfs-")
+    test.addCleanup(os.rmdir, mount_point)
+    done = subprocess.run(["bindfs", folder, mount_point], capture_output=True, check=False)
+    if done.returncode != 0:
+        test.skipTest("bindfs cannot mount here: " + done.stderr.decode(errors="replace"))
+    # Lazily, so that a test that failed with a run still stopped in it does
+    # not keep the mount.
+    test.addCleanup(subprocess.run, ["umount", "-l", mount_point], check=True)
+    try:
+        os.close(os.open(mount_point, os.O_TMPFILE | os.O_WRONLY, 0o600))
+        test.skipTest("this bindfs takes files without a name")
+    except OSError:
+        pass
+    return mount_point
+
+
+@windows_lacks("FUSE")
+class RunsOnAFileSystemWithoutNamelessFiles(ScratchTest):
+    """Where the output must be made under its temporary name from the start,
+    every signal that ends the program removes it; a SIGKILL, which nothing
+    can catch, leaves it under a name that tells what it is."""
+
+    def setUp(self):
+        super().setUp()
+        self.folder = mount_without_nameless_files(self, self.folder)
+        self.make_key(length=100_000)
+        self.plain = random.Random(11).randbytes(4 * SMALLEST)
+        self.write("plain", self.plain)
+
+    def test_every_ending_signal_leaves_nothing(self):
+        signals = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE, signal.SIGQUIT,
+                   signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF,
+                   signal.SIGXCPU, signal.SIGXFSZ, signal.SIGRTMIN]
+        for signal_number in signals:
+            with self.subTest(signal=signal_number):
+                before = self.entries()
+                process = self.start("en", "-e", "-f", "plain", "-c", "out", "-k", "key",
+                                     preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+                InterruptedRuns.stop_while_writing(self, process, len(self.plain))
+                process.send_signal(signal_number)
+                process.send_signal(signal.SIGCONT)
+                output, _ = process.communicate(timeout=60)
+                self.assertEqual(process.returncode, -signal_number, output)
+                self.assertEqual(self.left_after_the_end(before), set())
+
+    def test_a_file_size_limit_ends_the_run_and_leaves_nothing(self):
+        # What `ulimit -f` in a shell gives: SIGXFSZ at its default action.
+        def limited():
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            resource.setrlimit(resource.RLIMIT_FSIZE, (SMALLEST, SMALLEST))
+
+        before = self.entries()
+        run = self.run_program("en", "-e", "-f", "plain", "-c", "out", "-k", "key", preexec_fn=limited)
+        self.assertEqual(run.status, -signal.SIGXFSZ, run.lines)
+        self.assertEqual(self.left_after_the_end(before), set())
+
+    def test_what_a_kill_leaves_says_what_it_is(self):
+        before = self.entries()
+        process = self.start("en", "-e", "-f", "plain", "-c", "out", "-k", "key")
+        InterruptedRuns.stop_while_writing(self, process, len(self.plain))
+        process.send_signal(signal.SIGKILL)
+        process.communicate(timeout=60)
+        left = self.left_after_the_end(before)
+        self.assertEqual(len(left), 1, left)
+        self.assertRegex(left.pop(), r"^\.out\.orvan-partial-[A-Za-z0-9]{6}$")
 
 
 if __name__ == "__main__":

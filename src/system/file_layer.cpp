@@ -17,6 +17,8 @@ namespace {
 
 // The longest part of the target's name taken into the temporary name, so
 // that the temporary name stays within the usual 255-byte name limit.
+// What the temporary name adds to it (1 + 15 + 6 bytes) tells whoever finds
+// it after a kill what it is.
 constexpr std::size_t TEMPORARY_NAME_PART = 200;
 constexpr int TEMPORARY_NAME_TRIES = 100;
 
@@ -263,7 +265,7 @@ std::string OutputFile::next_temporary_name()
     // warn at -O2 and above of an overlapping copy that cannot happen.
     std::string name(1, '.');
     name.append(final_name_, 0, utf8_prefix_length(final_name_, TEMPORARY_NAME_PART));
-    name += '.';
+    name += PARTIAL_OUTPUT_MARK;
     name += random_suffix(name_state_);
     return name;
 }

@@ -100,6 +100,10 @@ enum class NewFileMode {
     private_key,  // 0600: key files, which are key material
 };
 
+// What a named temporary file's name holds after the target's name: it
+// marks the part of an output that a killed run may leave.
+inline constexpr const char* PARTIAL_OUTPUT_MARK = ".orvan-partial-";
+
 // A file being written by the output rule. A path that names an open
 // descriptor (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, also
 // through links) is that descriptor, written in place at its offset and with
@@ -108,17 +112,19 @@ enum class NewFileMode {
 // there is written in place, without truncation, and never renamed. A regular file,
 // or no file, is replaced: the output is written as a file without a name in
 // the folder of the link chain's end where the system allows it, else under
-// the temporary name ".<name>.XXXXXX" (XXXXXX six random letters or digits)
-// there; commit() flushes it to the disk, gives it that temporary name,
+// the temporary name ".<name>.orvan-partial-XXXXXX" (XXXXXX six random
+// letters or digits) there; commit() flushes it to the disk, gives it that temporary name,
 // renames it over the target and flushes the folder. The folder is opened
 // once, when the output is created, and every later step happens in it. While a long output is
 // written, what has been written is flushed on a second thread every 8 MiB,
 // so that the flush at commit() waits only for the rest; a failure of any of
 // these flushes fails commit(). Until then, and if
 // anything fails, the target is untouched and no temporary file is left, even
-// when the program is ended by SIGINT, SIGTERM, SIGHUP or SIGPIPE (the
-// temporary name is removed and the signal's own action follows); a file
-// without a name leaves nothing even after SIGKILL. The links of the chain
+// when the program is ended by a signal (any whose default action ends the
+// process and that was not ignored when the program started: the temporary
+// name is removed and the signal's own action follows); a file without a
+// name leaves nothing even after SIGKILL, a named one stays after SIGKILL
+// or a power cut, its name telling what it is. The links of the chain
 // stay. A new file gets the NewFileMode's bits less the umask; a replaced
 // regular file of the running user keeps its permission bits (0777 part;
 // owner and set-id bits are not carried over), one of another owner gets

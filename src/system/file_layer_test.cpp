@@ -221,8 +221,9 @@ TEST_F(FileLayerTest, ANewFileAppearsOnlyAtCommit)
         } else {
             ASSERT_EQ(during.size(), 1u);
             const std::string temporary = *during.begin();
-            EXPECT_EQ(temporary.size(), std::string(".key.bin.").size() + 6);
-            EXPECT_EQ(temporary.rfind(".key.bin.", 0), 0u);
+            // Found after a kill, the name tells what the file is.
+            EXPECT_EQ(temporary.size(), std::string(".key.bin.orvan-partial-").size() + 6);
+            EXPECT_EQ(temporary.rfind(".key.bin.orvan-partial-", 0), 0u);
         }
         EXPECT_TRUE(out->commit());
         EXPECT_EQ(folder.names(), std::set<std::string>{"key.bin"});
@@ -826,28 +827,66 @@ TEST_F(FileLayerTest, ALongOutputIsFlushedWhileWrittenAndAnyFailedFlushFailsTheC
 
 // ---- OutputFile: a run ended by a signal ---------------------------------------
 
-// Runs `work` in a child process and returns how it ended: the signal that
-// ended it, or 0 when it ended by itself.
+// Runs `work` in a child process, which leaves no core file, and returns how
+// it ended: the signal that ended it, 0 when it ended by itself, or minus
+// its exit status when that is not 0.
 template <typename Work>
 int signal_that_ends(Work work)
 {
     const pid_t child = ::fork();
     if (child == 0) {
+        const struct rlimit no_core {0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
         work();
         ::_exit(0);
     }
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child) {
         ADD_FAILURE() << "no child process";
-        return -1;
+        return -1000;
     }
-    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (WIFSIGNALED(status)) {
+        return WTERMSIG(status);
+    }
+    return -WEXITSTATUS(status);
+}
+
+// Every signal whose default action ends the process and that a program can
+// catch.
+std::vector<int> ending_signals()
+{
+    std::vector<int> signals{SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE,
+                             SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,
+                             SIGVTALRM, SIGPROF, SIGSYS, SIGPOLL};
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+    signals.push_back(SIGRTMIN);
+    signals.push_back(SIGRTMAX);
+    return signals;
+}
+
+// How a run ended by `signal_number` ends: by that signal, unless a
+// sanitizer took the signals of a fault first; the file layer hands them on
+// to it, and it ends the run with its own report and status 1, or SIGABRT
+// with abort_on_error.
+bool ended_so(int ended_by, int signal_number)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    if (signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE) {
+        return ended_by == -1 || ended_by == SIGABRT;
+    }
+#endif
+    return ended_by == signal_number;
 }
 
 TEST_F(FileLayerTest, ASignalRemovesTheTemporaryNameAndEndsTheRunByItself)
 {
     const std::string target = folder / "target";
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (const int signal_number : ending_signals()) {
         for (const bool existing : {false, true}) {
             for (const Way& way : WAYS) {
                 for (const bool at_rename : {false, true}) {
@@ -873,7 +912,7 @@ TEST_F(FileLayerTest, ASignalRemovesTheTemporaryNameAndEndsTheRunByItself)
                             ::raise(signal_number);
                         }
                     });
-                    EXPECT_EQ(ended_by, signal_number);
+                    EXPECT_TRUE(ended_so(ended_by, signal_number)) << ended_by;
                     if (existing) {
                         EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
                         EXPECT_EQ(read_whole_file(target), (Bytes{1, 2, 3}));
@@ -884,6 +923,88 @@ TEST_F(FileLayerTest, ASignalRemovesTheTemporaryNameAndEndsTheRunByItself)
             }
         }
     }
+}
+
+TEST_F(FileLayerTest, AFileSizeLimitAtItsDefaultActionEndsTheRunAndLeavesNothing)
+{
+    // What a shell's ulimit -f gives: the write past the limit raises
+    // SIGXFSZ, whose default action ends the program.
+    struct sigaction at_start;
+    ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &at_start), 0);
+    if ((at_start.sa_flags & SA_SIGINFO) == 0 && at_start.sa_handler == SIG_IGN) {
+        GTEST_SKIP() << "the tests were started with SIGXFSZ ignored";
+    }
+    const std::string target = folder / "target";
+    for (const Way& way : WAYS) {
+        SCOPED_TRACE(way.name);
+        const int ended_by = signal_that_ends([&] {
+            reset_faults();
+            faults().anonymous_open_errno = way.anonymous_open_errno;
+            auto out = OutputFile::create(faulty_layer, target.c_str());
+            if (!out) {
+                ::_exit(3);
+            }
+            const struct rlimit limited {100000, 100000};
+            ::setrlimit(RLIMIT_FSIZE, &limited);
+            out->write(pattern_bytes(250000));
+            out->commit();
+        });
+        EXPECT_EQ(ended_by, SIGXFSZ);
+        EXPECT_TRUE(folder.names().empty());
+    }
+}
+
+TEST_F(FileLayerTest, ASignalRemovesEveryTemporaryNameOfOutputsMadeOnSeveralThreads)
+{
+    constexpr int THREADS = 8;
+    constexpr int OUTPUTS_EACH = 5;  // more outputs in all than a handful of slots
+    // The system's calls, but for files without a name (the faulty layer
+    // notes its calls and so serves one thread only).
+    static FileLayer refusing = system_file_layer();
+    refusing.openat = [](int at, const char* name, int flags, mode_t mode) {
+        if ((flags & O_TMPFILE) == O_TMPFILE) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        return ::openat(at, name, flags, mode);
+    };
+    const int ended_by = signal_that_ends([&] {
+        std::atomic<int> made{0};
+        std::atomic<bool> failed{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < THREADS; ++t) {
+            threads.emplace_back([&, t] {
+                std::vector<OutputFile> outputs;
+                for (int n = 0; n < OUTPUTS_EACH; ++n) {
+                    const std::string target = folder / ("out-" + std::to_string(t) + "-" + std::to_string(n));
+                    auto out = OutputFile::create(refusing, target.c_str());
+                    if (!out) {
+                        failed = true;
+                        break;
+                    }
+                    out->write(pattern_bytes(1000));
+                    outputs.push_back(std::move(*out));
+                }
+                ++made;
+                for (;;) {
+                    ::pause();  // holds its outputs until the signal ends the process
+                }
+            });
+        }
+        while (made < THREADS) {
+            std::this_thread::yield();
+        }
+        if (failed) {
+            ::_exit(3);
+        }
+        // To the process: whichever thread takes it removes every name.
+        ::kill(::getpid(), SIGUSR1);
+        for (;;) {
+            ::pause();
+        }
+    });
+    EXPECT_EQ(ended_by, SIGUSR1);
+    EXPECT_TRUE(folder.names().empty()) << folder.names().size() << " names left";
 }
 
 TEST_F(FileLayerTest, WriteReportsTheFailureAndStopsWriting)
@@ -914,11 +1035,14 @@ TEST_F(FileLayerTest, AFileSizeLimitFailsTheWriteAndLeavesNothing)
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     struct rlimit limited = saved;
     limited.rlim_cur = 100000;
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    struct sigaction saved_action;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignored, &saved_action), 0);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     const bool written = write_and_commit(system_file_layer(), target, pattern_bytes(250000));
     ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
+    ::sigaction(SIGXFSZ, &saved_action, nullptr);
     EXPECT_FALSE(written);
     EXPECT_EQ(read_whole_file(target), (Bytes{1, 2, 3}));
     EXPECT_EQ(folder.names(), std::set<std::string>{"target"});

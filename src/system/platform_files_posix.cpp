@@ -233,86 +233,176 @@ bool same_file(const struct stat& a, const struct stat& b)
 // A signal handler may not allocate, lock or reach an OutputFile, so the
 // names it must remove wait for it in fixed static storage. This registry is
 // one of the two pieces of global state, with the test hook of secure_wipe
-// (observe_wipes, secret_memory.h): a handler can see nothing else. A slot's name is written while the cleanup signals are
-// blocked and only then marked in use, so the handler never reads a name
-// being written. A name is kept with the descriptor of its folder.
+// (observe_wipes, secret_memory.h): a handler can see nothing else. Several threads may make outputs at once: a slot is
+// claimed with one atomic step, its name written, and only then marked
+// ready, so the handler never reads a name being written. A name is kept
+// with the descriptor of its folder.
+//
+// Between the moment a thread makes a named file and the moment its slot is
+// ready, that thread blocks every signal; a signal that another thread takes
+// meanwhile waits in the handler until the entry is done (`entering`), and
+// once the handler has begun (`ending`), no new entry starts.
 
-constexpr std::size_t GUARD_SLOTS = 16;
-constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr std::size_t GUARD_SLOTS = 256;
+
+enum SlotState : int { slot_free, slot_filling, slot_ready };
 
 struct GuardSlot {
-    volatile std::sig_atomic_t in_use;
+    std::atomic<int> state;
     int folder;
     char name[NAME_MAX + 1];
 };
 
-GuardSlot guard_slots[GUARD_SLOTS];
-bool handlers_installed = false;
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free atomics");
 
-extern "C" void remove_temporaries_and_end(int signal_number)
+GuardSlot guard_slots[GUARD_SLOTS];
+std::atomic<int> entering{0};
+std::atomic<bool> ending{false};
+
+// Every signal whose default action ends the process, but SIGKILL and
+// SIGSTOP, which cannot be caught; the real-time signals are added when the
+// handlers are installed (their range is known only at run time). The
+// first four are also raised by a fault of the program itself: then the
+// faulting step, made again when the handler returns, raises them anew.
+constexpr int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+constexpr int ENDING_SIGNALS[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+
+// The action each signal had before the handler took it over, by number.
+constexpr int LARGEST_SIGNAL = 128;
+struct sigaction actions_before[LARGEST_SIGNAL + 1];
+
+bool is_fault_signal(int signal_number)
 {
+    for (const int fault : FAULT_SIGNALS) {
+        if (fault == signal_number) {
+            return true;
+        }
+    }
+    return false;
+}
+
+extern "C" void remove_temporaries_and_end(int signal_number, siginfo_t* info, void*)
+{
+    ending.store(true);
+    while (entering.load() != 0) {
+        // Another thread is between making a named file and entering it;
+        // it blocks every signal meanwhile and so goes on.
+    }
     for (GuardSlot& slot : guard_slots) {
-        if (slot.in_use != 0) {
+        if (slot.state.load() == slot_ready) {
             ::unlinkat(slot.folder, slot.name, 0);
         }
     }
-    // The handler was installed with SA_RESETHAND and SA_NODEFER: the
-    // signal's default action is back and takes effect at once.
+    // The signal's action from before (its default, or a handler of
+    // whoever was there first, such as a sanitizer) takes it from here.
+    ::sigaction(signal_number, &actions_before[signal_number], nullptr);
+    if (is_fault_signal(signal_number) && info != nullptr && info->si_code > 0) {
+        return;  // made again, the faulting step raises it anew
+    }
+    // The handler runs with SA_NODEFER: the signal takes effect at once.
     ::raise(signal_number);
 }
 
-void install_handlers()
+void take_over(int signal_number)
 {
-    if (handlers_installed) {
+    if (signal_number > LARGEST_SIGNAL) {
         return;
     }
-    handlers_installed = true;
-    for (const int signal_number : CLEANUP_SIGNALS) {
-        struct sigaction previous;
-        if (::sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
-            continue;  // a signal ignored by whoever started the program stays ignored
-        }
-        struct sigaction action {};
-        action.sa_handler = remove_temporaries_and_end;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND | SA_NODEFER;
-        ::sigaction(signal_number, &action, nullptr);
+    struct sigaction& before = actions_before[signal_number];
+    if (::sigaction(signal_number, nullptr, &before) != 0 ||
+        ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler == SIG_IGN)) {
+        return;  // a signal ignored by whoever started the program stays ignored
     }
+    struct sigaction action {};
+    action.sa_sigaction = remove_temporaries_and_end;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    ::sigaction(signal_number, &action, nullptr);
 }
 
-// Blocks the cleanup signals for its lifetime.
-class CleanupSignalsBlocked {
-public:
-    CleanupSignalsBlocked()
-    {
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        for (const int signal_number : CLEANUP_SIGNALS) {
-            sigaddset(&blocked, signal_number);
-        }
-        ::pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
+bool take_over_every_ending_signal()
+{
+    for (const int signal_number : FAULT_SIGNALS) {
+        take_over(signal_number);
     }
-    ~CleanupSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
-    CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
+    for (const int signal_number : ENDING_SIGNALS) {
+        take_over(signal_number);
+    }
+#if defined(SIGRTMIN) && !defined(__EMSCRIPTEN__)  // the browser sends no signals
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        take_over(signal_number);
+    }
+#endif
+    return true;
+}
+
+// Once, whichever thread comes first: a second taking over would note the
+// handler itself as the action from before.
+void install_handlers()
+{
+    static const bool installed = take_over_every_ending_signal();
+    static_cast<void>(installed);
+}
+
+// Blocks every signal for its lifetime and holds the handler back on the
+// other threads: the span in which a named file is made and entered into
+// the registry. Without it (a handler has begun), entered() is false and
+// nothing may be made.
+class EnteringName {
+public:
+    EnteringName()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, &previous_);
+        entering.fetch_add(1);
+        entered_ = !ending.load();
+    }
+    ~EnteringName()
+    {
+        entering.fetch_sub(1);
+        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    EnteringName(const EnteringName&) = delete;
+    EnteringName& operator=(const EnteringName&) = delete;
+    bool entered() const { return entered_; }
 
 private:
     sigset_t previous_;
+    bool entered_;
 };
 
 // A free slot holding `name` of `folder`, or -1 when every slot is taken or
-// the name does not fit. Called with the cleanup signals blocked.
+// the name does not fit. Called within an EnteringName.
 int take_guard(int folder, const std::string& name)
 {
     if (name.size() > NAME_MAX) {
         return -1;
     }
     for (std::size_t n = 0; n < GUARD_SLOTS; ++n) {
-        if (guard_slots[n].in_use == 0) {
+        int expected = slot_free;
+        if (guard_slots[n].state.compare_exchange_strong(expected, slot_filling)) {
             guard_slots[n].folder = folder;
             std::memcpy(guard_slots[n].name, name.c_str(), name.size() + 1);
-            std::atomic_signal_fence(std::memory_order_seq_cst);
-            guard_slots[n].in_use = 1;
+            guard_slots[n].state.store(slot_ready);
             return static_cast<int>(n);
         }
     }
@@ -476,8 +566,11 @@ int create_named_temporary(const FileLayer& files, const OutputFolder& folder, c
                            bool& name_taken, int& guard)
 {
     install_handlers();
-    const CleanupSignalsBlocked blocked;
+    const EnteringName entering_name;
     name_taken = false;
+    if (!entering_name.entered()) {
+        return -1;
+    }
     const int fd = files.openat(folder.handle, name.c_str(), WRITE_FLAGS | O_CREAT | O_EXCL, 0600);
     if (fd < 0) {
         name_taken = errno == EEXIST;
@@ -495,8 +588,11 @@ int create_named_temporary(const FileLayer& files, const OutputFolder& folder, c
 bool name_anonymous(const FileLayer& files, int handle, const OutputFolder& folder, const std::string& name,
                     bool& name_taken, int& guard)
 {
-    const CleanupSignalsBlocked blocked;
+    const EnteringName entering_name;
     name_taken = false;
+    if (!entering_name.entered()) {
+        return false;
+    }
     std::array<char, 32> proc_path;
     std::snprintf(proc_path.data(), proc_path.size(), "/proc/self/fd/%d", handle);
     if (files.linkat(AT_FDCWD, proc_path.data(), folder.handle, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
@@ -525,7 +621,7 @@ bool name_exists_in(const FileLayer&, const OutputFolder& folder, const std::str
 void release_temporary_name(int guard)
 {
     if (guard >= 0 && static_cast<std::size_t>(guard) < GUARD_SLOTS) {
-        guard_slots[guard].in_use = 0;
+        guard_slots[guard].state.store(slot_free);
     }
 }
 

@@ -296,11 +296,12 @@ std::optional<FileIdentity> identity_of_open(HANDLE handle)
 // state, with the test hook of secure_wipe: observe_wipes, secret_memory.h),
 // and then ends the process.
 
-constexpr std::size_t GUARD_SLOTS = 16;
+constexpr std::size_t GUARD_SLOTS = 64;
 constexpr std::size_t GUARD_PATH = 32768;  // the longest path Windows has
 
 struct GuardSlot {
-    std::atomic<bool> in_use;
+    std::atomic<bool> claimed;  // taken by a thread
+    std::atomic<bool> in_use;   // its path is written and waits for the handler
     std::array<wchar_t, GUARD_PATH> path;
 };
 
@@ -326,8 +327,11 @@ int take_guard(const std::wstring& path)
     if (path.size() >= GUARD_PATH) {
         return -1;
     }
+    // Several threads may make outputs at once: a slot is claimed in one
+    // atomic step, and the handler sees it only once its path is written.
     for (std::size_t n = 0; n < GUARD_SLOTS; ++n) {
-        if (!guard_slots[n].in_use.load()) {
+        bool expected = false;
+        if (guard_slots[n].claimed.compare_exchange_strong(expected, true)) {
             path.copy(guard_slots[n].path.data(), path.size());
             guard_slots[n].path[path.size()] = L'\0';
             guard_slots[n].in_use.store(true);
@@ -518,6 +522,7 @@ void release_temporary_name(int guard)
 {
     if (guard >= 0 && static_cast<std::size_t>(guard) < GUARD_SLOTS) {
         guard_slots[static_cast<std::size_t>(guard)].in_use.store(false);
+        guard_slots[static_cast<std::size_t>(guard)].claimed.store(false);
     }
 }
 
