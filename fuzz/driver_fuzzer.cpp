@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const CapturedConsole output(catalogue);
-    const int status = run_driver(argv, output.console(), parameter_file_only, no_terminal);
+    const int status = run_driver(argv, output.console(), parameter_file_only, no_terminal, no_terminal);
     const std::string printed = output.text();
 
     FUZZ_CHECK(status == 0 || status == 11 || status == 12 || status == 14);

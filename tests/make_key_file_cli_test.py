@@ -8,7 +8,7 @@ import time
 import unittest
 
 from orvan_testlib import (ON_WINDOWS, OtherUser, ScratchFolderTest, command, console_text, edition, limit_file_size,
-                           needs_another_user, run_in, text, windows_lacks)
+                           needs_another_user, run_in, run_on_terminal, text, windows_lacks)
 
 # The texts of -m, by the names these tests give them.
 TEXTS = {
@@ -207,6 +207,57 @@ def current_umask():
     mask = os.umask(0)
     os.umask(mask)
     return mask
+
+
+@windows_lacks("pseudo-terminals")
+class ReplacingAKeyFileOnTheTerminal(ScratchFolderTest):
+    """-m over an existing key file asks once on the terminal whether to
+    replace it, and makes nothing unless the answer is yes; without a
+    terminal it replaces the key file as before."""
+
+    SCRATCH_PREFIX = "orvan-replace-"
+    OLD_KEY = bytes(range(256)) * 10
+    SCRATCH_FILES = {"params": b"-l 3000\n", "office.key": OLD_KEY}
+
+    def test_the_answer_decides(self):
+        cases = [("en", b"y\n", True), ("en", b"yes\n", True), ("en", b"n\n", False), ("en", b"\n", False),
+                 ("de", b"j\n", True), ("de", b"ja\n", True), ("de", b"y\n", False), ("de", b"nein\n", False)]
+        for language, typed, replaced in cases:
+            with self.subTest(language=language, typed=typed):
+                self.write("office.key", self.OLD_KEY)
+                status, out, _, shown, _ = run_on_terminal(
+                    language, ["-m", "-p", "params", "-k", "office.key", "-a", "two words"], self.folder,
+                    typed=[typed])
+                self.assertEqual(status, 12, out)
+                # The question, then the answer as typed, shown by the terminal.
+                prompt = text(language, "prompt_replace_key_file", "office.key").encode()
+                self.assertEqual(shown.replace(b"\r\n", b"\n"), prompt + typed)
+                if replaced:
+                    self.assertTrue(out.endswith((text(language, "key_file_created") + "\n").encode()), out)
+                    self.assertEqual(len(self.read("office.key")), 3000)
+                else:
+                    self.assertEqual(out, b"")
+                    self.assertEqual(self.read("office.key"), self.OLD_KEY)
+                self.assertEqual(self.names(), ["office.key", "params"])
+
+    def test_asked_before_the_authentication(self):
+        status, out, _, shown, _ = run_on_terminal("en", ["-m", "-p", "params", "-k", "office.key"], self.folder,
+                                                   typed=[b"n\n"])
+        self.assertEqual((status, out), (12, b""))
+        self.assertNotIn(text("en", "prompt_authentication").encode(), shown)
+        self.assertEqual(self.read("office.key"), self.OLD_KEY)
+
+    def test_a_new_key_file_is_not_asked_for(self):
+        status, out, _, shown, _ = run_on_terminal("en", ["-m", "-p", "params", "-k", "new.key", "-a", "w"],
+                                                   self.folder)
+        self.assertEqual((status, shown), (12, b""))
+        self.assertTrue(out.endswith((text("en", "key_file_created") + "\n").encode()), out)
+
+    def test_without_a_terminal_the_key_file_is_replaced_as_before(self):
+        status, out, err = run_in(self.folder, "en", ["-m", "-p", "params", "-k", "office.key", "-a", "two words"])
+        self.assertEqual((status, err), (12, b""))
+        self.assertTrue(out.endswith((text("en", "key_file_created") + "\n").encode()), out)
+        self.assertEqual(len(self.read("office.key")), 3000)
 
 
 if __name__ == "__main__":

@@ -175,7 +175,7 @@ def run_on_terminal(language, arguments, folder, typed=(), stderr_on_terminal=Tr
     standard input and (with `stderr_on_terminal`) its standard error;
     standard output and otherwise standard error go to pipes. Each entry of
     `typed` (bytes) is typed once the terminal shows a new prompt, text
-    ending in ": ". Returns (status, stdout bytes, stderr bytes or None, all
+    ending in ": " or, for a question, ") ". Returns (status, stdout bytes, stderr bytes or None, all
     the terminal showed, the terminal's local modes after the run)."""
     import fcntl
     import pty
@@ -216,7 +216,7 @@ def run_on_terminal(language, arguments, folder, typed=(), stderr_on_terminal=Tr
                     shown += os.read(master, 65536)
                 except OSError:
                     break
-            if to_type and len(shown) > answered_at and shown.endswith(b": "):
+            if to_type and len(shown) > answered_at and shown.endswith((b": ", b") ")):
                 os.write(master, to_type.pop(0))
                 answered_at = len(shown)
             if not ready and process.poll() is not None:

@@ -154,6 +154,8 @@ class AuthenticationAskedOnTheTerminal(ScratchFolderTest):
         run_in(self.folder, "en", ["-m", "-p", "params", "-k", "given.key", "-a", secret])
         for language in ("en", "de"):
             with self.subTest(language=language):
+                if os.path.exists(self.path("asked.key")):
+                    os.remove(self.path("asked.key"))  # else the run asks first whether to replace it
                 status, out, _, shown, modes = run_on_terminal(
                     language, ["-m", "-p", "params", "-k", "asked.key"], self.folder,
                     typed=[secret + b"\n", secret + b"\n"])

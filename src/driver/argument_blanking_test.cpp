@@ -72,7 +72,7 @@ TEST_P(ArgumentBlanking, OnlyTheAuthenticationsAreBlanked)
         args.push_back(argument.data());
     }
     CapturedConsole captured;
-    run_driver(args, captured.console(), system_file_layer(), no_terminal);
+    run_driver(args, captured.console(), system_file_layer(), no_terminal, no_terminal);
 
     for (std::size_t n = 0; n < arguments.size(); ++n) {
         const bool blanked = std::find(tried.blanked.begin(), tried.blanked.end(), n) != tried.blanked.end();
@@ -101,7 +101,7 @@ TEST(AuthenticationField, IsWipedOnceTheKeyFileIsMade)
         std::vector<char*> args = argument_memory(arguments);
         WipeRecorder recorder;
         CapturedConsole captured;
-        EXPECT_EQ(run_driver(args, captured.console()), 12);
+        EXPECT_EQ(run_driver(args, captured.console(), system_file_layer(), no_terminal, no_terminal), 12);
         EXPECT_NE(captured.text().find("\nAuthentication: ******\n"), std::string::npos) << captured.text();
 
         const std::string field_start("s3cret", 7);  // with its terminating zero
@@ -124,7 +124,7 @@ TEST(AuthenticationFromTheParameterFile, LeavesNoCopyInTheReadingBuffers)
     std::vector<char*> args = argument_memory(arguments);
     WipeRecorder recorder;
     CapturedConsole captured;
-    EXPECT_EQ(run_driver(args, captured.console()), 12);
+    EXPECT_EQ(run_driver(args, captured.console(), system_file_layer(), no_terminal, no_terminal), 12);
 
     const auto holds_the_file = [&](const std::vector<std::uint8_t>& region) {
         return std::equal(content.begin(), content.end() - 1, region.begin());
@@ -150,7 +150,8 @@ TEST(AuthenticationFromTheTerminal, IsWipedWithItsRepeat)
         ScriptedTerminal::typed = {"s3cret", repeat};
         WipeRecorder recorder;
         CapturedConsole captured;
-        EXPECT_EQ(run_driver(args, captured.console(), system_file_layer(), ScriptedTerminal::ask), 12);
+        EXPECT_EQ(run_driver(args, captured.console(), system_file_layer(), ScriptedTerminal::ask, no_terminal),
+                  12);
 
         const auto holds = [](const std::string& typed) {
             return [typed](const std::vector<std::uint8_t>& region) {

@@ -5,6 +5,7 @@
 #include "orvan_version.h"
 
 #include "driver/ask_authentication.h"
+#include "driver/ask_replace_key_file.h"
 #include "driver/command_line.h"
 #include "driver/echo.h"
 #include "driver/outcome_lines.h"
@@ -58,7 +59,8 @@ std::optional<ModeOutcome> run_working_mode(RunParameters& parameters,
 }  // namespace
 
 DriverRun run_driver_with_outcome(std::span<char* const> args, const Console& console, const FileLayer& files,
-                                  AskHidden ask, const RandomSource& random, const ProgressClock& clock)
+                                  AskHidden ask, AskShown confirm, const RandomSource& random,
+                                  const ProgressClock& clock)
 {
     RunParameters parameters;
     const WipedOnExit authentication_wiped(parameters.authentication);
@@ -110,6 +112,11 @@ DriverRun run_driver_with_outcome(std::span<char* const> args, const Console& co
         say(console, Message::mode_missing);
         return {STATUS_USAGE_OR_REFUSED};
     }
+    // Asked before the authentication, so that no one types it for nothing.
+    if (parameters.mode == MODE_MAKE_KEY_FILE &&
+        !key_file_may_be_replaced(parameters.key_file.data(), confirm, console, files, parameter_file_identity)) {
+        return {parameters.status};
+    }
     if (parameters.mode == MODE_MAKE_KEY_FILE && is_empty(parameters.authentication)) {
         switch (ask_authentication(ask, console, parameters.authentication)) {
         case AskedAuthentication::differ:
@@ -129,7 +136,7 @@ DriverRun run_driver_with_outcome(std::span<char* const> args, const Console& co
 }
 
 int run_driver(std::span<char* const> args, const Console& console, const FileLayer& files, AskHidden ask,
-               const RandomSource& random, const ProgressClock& clock)
+               AskShown confirm, const RandomSource& random, const ProgressClock& clock)
 {
-    return run_driver_with_outcome(args, console, files, ask, random, clock).status;
+    return run_driver_with_outcome(args, console, files, ask, confirm, random, clock).status;
 }

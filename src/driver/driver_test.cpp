@@ -288,7 +288,8 @@ FileLayer parameter_file_only()
 const FileLayer PARAMETER_FILE_ONLY = parameter_file_only();
 
 DriverRun run(std::vector<std::string> arguments, Catalogue catalogue = english_text,
-              const FileLayer& files = PARAMETER_FILE_ONLY, AskHidden ask = no_terminal)
+              const FileLayer& files = PARAMETER_FILE_ONLY, AskHidden ask = no_terminal,
+              AskShown confirm = no_terminal)
 {
     CapturedConsole captured(catalogue);
     std::string own_name = "orvan";
@@ -300,7 +301,8 @@ DriverRun run(std::vector<std::string> arguments, Catalogue catalogue = english_
     // would take.
     std::string beyond = "beyond the arguments";
     args.push_back(beyond.data());
-    const int status = run_driver(std::span(args.data(), args.size() - 1), captured.console(), files, ask);
+    const int status =
+        run_driver(std::span(args.data(), args.size() - 1), captured.console(), files, ask, confirm);
     return {captured.text(), status};
 }
 
@@ -536,6 +538,85 @@ TEST(DriverPromptTest, GermanPromptsAndMessage)
     EXPECT_EQ(result.output, "Fehler: Die beiden Eingaben der Authentisierung sind verschieden!\n");
     EXPECT_EQ(ScriptedTerminal::prompts,
               (std::vector<std::string>{"Authentisierung: ", "Authentisierung noch einmal: "}));
+}
+
+// ---- -m over an existing key file ------------------------------------------------
+
+struct ReplaceCase {
+    const char* name;
+    Catalogue catalogue;
+    bool key_file_exists;
+    std::optional<std::vector<std::string>> typed;  // nothing: no terminal
+    bool replaced;
+};
+
+void PrintTo(const ReplaceCase& tried, std::ostream* out) { *out << tried.name; }
+
+const std::vector<ReplaceCase> REPLACE_CASES{
+    {"Yes", english_text, true, {{"y"}}, true},
+    {"YesInWordsAndCapitals", english_text, true, {{"  Yes"}}, true},
+    {"No", english_text, true, {{"n"}}, false},
+    {"EmptyAnswer", english_text, true, {{""}}, false},
+    {"OtherWord", english_text, true, {{"ok"}}, false},
+    {"TerminalFails", english_text, true, {{}}, false},
+    {"GermanJa", german_text, true, {{"j"}}, true},
+    {"GermanTakesNoEnglishYes", german_text, true, {{"y"}}, false},
+    {"NoTerminalReplacesAsScriptsExpect", english_text, true, std::nullopt, true},
+    {"NewKeyFileNotAsked", english_text, false, {{"n"}}, true},
+};
+
+class DriverReplaceTest : public ::testing::TestWithParam<ReplaceCase> {
+protected:
+    ScratchFolder folder;
+};
+
+TEST_P(DriverReplaceTest, AsksBeforeReplacingAKeyFileAndMakesNothingUnlessYes)
+{
+    const ReplaceCase& tried = GetParam();
+    const std::string parameters = folder / "run.par";
+    const std::string key = folder / "office.key";
+    write_whole_file(parameters, {});
+    const std::vector<std::uint8_t> old_key(3000, 0x5A);
+    if (tried.key_file_exists) {
+        write_whole_file(key, old_key);
+    }
+    const std::vector<std::string> typed = tried.typed.value_or(std::vector<std::string>{});
+    ScriptedTerminal::typed.assign(typed.begin(), typed.end());
+    ScriptedTerminal::prompts.clear();
+    const DriverRun result = run({"-m", "-a", "two words", "-l", "3000", "-k", key, "-p", parameters},
+                                 tried.catalogue, system_file_layer(), no_terminal,
+                                 tried.typed ? ScriptedTerminal::ask : no_terminal);
+    EXPECT_EQ(result.status, 12);
+    const bool asked = tried.key_file_exists && tried.typed;
+    const std::string prompt = tried.catalogue == german_text
+                                   ? "Die Schluesseldatei " + key + " gibt es schon. Ersetzen? (j/n) "
+                                   : "The key file " + key + " exists. Replace it? (y/n) ";
+    EXPECT_EQ(ScriptedTerminal::prompts, asked ? std::vector<std::string>{prompt} : std::vector<std::string>{});
+    const std::vector<std::uint8_t> now = read_whole_file(key);
+    if (tried.replaced) {
+        EXPECT_EQ(now.size(), 3000u);
+        EXPECT_NE(now, old_key);
+        EXPECT_NE(result.output.find(tried.catalogue(Message::key_file_created)), std::string::npos) << result.output;
+    } else {
+        EXPECT_EQ(now, old_key);
+        EXPECT_EQ(result.output, "");  // nothing made, not even the echo
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DriverReplaceTest, ::testing::ValuesIn(REPLACE_CASES),
+                         [](const ::testing::TestParamInfo<ReplaceCase>& info) { return info.param.name; });
+
+TEST(DriverReplaceTest, AKeyPathNamingTheParameterFileIsRefusedWithoutAsking)
+{
+    ScratchFolder folder;
+    const std::string parameters = folder / "run.par";
+    write_whole_file(parameters, {'-', 'l', ' ', '3', '0', '0', '0', '\n'});
+    ScriptedTerminal::typed = {"y"};
+    ScriptedTerminal::prompts.clear();
+    const DriverRun result = run({"-m", "-a", "abc", "-k", parameters, "-p", parameters}, english_text,
+                                 system_file_layer(), no_terminal, ScriptedTerminal::ask);
+    EXPECT_TRUE(ScriptedTerminal::prompts.empty());
+    EXPECT_NE(result.output.find("Error: Two of the given files are the same file!"), std::string::npos);
 }
 
 }  // namespace

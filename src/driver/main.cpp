@@ -17,5 +17,6 @@ int main(int argc, char** argv)
     keep_memory_private();
     const Console console{stdout, ORVAN_EDITION_TEXT, standard_error_is_a_terminal() ? stderr : nullptr};
     return run_driver(std::span<char* const>(argv, static_cast<std::size_t>(argc)), console,
-                      system_file_layer(), ask_on_terminal, program_random_source(), program_clock());
+                      system_file_layer(), ask_on_terminal, ask_shown_on_terminal, program_random_source(),
+                      program_clock());
 }

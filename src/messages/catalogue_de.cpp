@@ -125,6 +125,10 @@ const char* german_text(Message id)
         return "Authentisierung: ";
     case Message::prompt_authentication_again:
         return "Authentisierung noch einmal: ";
+    case Message::prompt_replace_key_file:
+        return "Die Schluesseldatei %s gibt es schon. Ersetzen? (j/n) ";
+    case Message::answer_yes:
+        return "j";
     case Message::progress_known_length:
         return "%s %%  %s von %s  %s/s  noch %s";
     case Message::progress_unknown_length:

@@ -123,6 +123,10 @@ const char* english_text(Message id)
         return "Authentication: ";
     case Message::prompt_authentication_again:
         return "Authentication again: ";
+    case Message::prompt_replace_key_file:
+        return "The key file %s exists. Replace it? (y/n) ";
+    case Message::answer_yes:
+        return "y";
     case Message::progress_known_length:
         return "%s %%  %s of %s  %s/s  %s left";
     case Message::progress_unknown_length:

@@ -75,6 +75,8 @@ enum class Message {
     // Texts for the terminal, not the console: no line feed follows.
     prompt_authentication,
     prompt_authentication_again,
+    prompt_replace_key_file,  // %s the key file's path as given
+    answer_yes,               // the first letter of the answer that says yes, in lower case
     progress_known_length,    // %s the share in percent, the bytes done, in all, per second, the time left
     progress_unknown_length,  // %s the bytes done, per second
     progress_decimal_point,

@@ -28,9 +28,17 @@ struct HiddenLine {
 // but `answer`, or one that is wiped before the call returns.
 HiddenLine ask_on_terminal(const char* prompt, std::span<char> answer);
 
+// When standard input is a terminal (a console on Windows), and so a person
+// may be there to answer: writes `prompt` to the terminal and reads one line,
+// shown as it is typed, into `answer` as ask_on_terminal does. Otherwise
+// asks nothing (no_terminal): a script that feeds standard input is never
+// asked.
+HiddenLine ask_shown_on_terminal(const char* prompt, std::span<char> answer);
+
 // Whether standard error is a terminal (a console on Windows), for a
 // progress line that only a person watching needs.
 bool standard_error_is_a_terminal();
 
-// The seam for tests: the driver asks through one of these.
+// The seams for tests: the driver asks through these.
 using AskHidden = HiddenLine (*)(const char* prompt, std::span<char> answer);
+using AskShown = HiddenLine (*)(const char* prompt, std::span<char> answer);

@@ -12,3 +12,9 @@ HiddenLine ask_on_terminal(const char*, std::span<char> answer)
     answer[0] = '\0';
     return {TerminalAnswer::no_terminal, 0};
 }
+
+HiddenLine ask_shown_on_terminal(const char*, std::span<char> answer)
+{
+    answer[0] = '\0';
+    return {TerminalAnswer::no_terminal, 0};
+}

@@ -108,6 +108,42 @@ void write_all(int fd, const char* text, std::size_t length)
     }
 }
 
+// Reads one line from `terminal` into `answer` (zero-terminated, without
+// its line end); a line that does not fit is read to its end and dropped.
+HiddenLine read_line(int terminal, std::span<char> answer)
+{
+    std::size_t length = 0;
+    bool too_long = false;
+    bool failed = false;
+    char byte = 0;
+    for (;;) {
+        const ssize_t got = ::read(terminal, &byte, 1);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            failed = true;
+            break;
+        }
+        if (got == 0 || byte == '\n') {
+            break;
+        }
+        if (length + 1 < answer.size()) {
+            answer[length++] = byte;
+        } else {
+            too_long = true;
+        }
+    }
+    secure_wipe(&byte, sizeof byte);
+    if (failed || too_long) {
+        secure_wipe(answer.data(), answer.size());
+        answer[0] = '\0';
+        return {failed ? TerminalAnswer::failed : TerminalAnswer::too_long, 0};
+    }
+    answer[length] = '\0';
+    return {TerminalAnswer::answered, length};
+}
+
 }  // namespace
 
 bool standard_error_is_a_terminal()
@@ -123,42 +159,31 @@ HiddenLine ask_on_terminal(const char* prompt, std::span<char> answer)
     if (terminal.get() < 0 || ::tcgetattr(terminal.get(), &before) != 0) {
         return {TerminalAnswer::no_terminal, 0};
     }
-    std::size_t length = 0;
-    bool too_long = false;
-    bool failed = false;
+    HiddenLine line{};
     {
         // Echo goes off before the prompt shows (dropping what was typed
         // ahead), so that nothing typed after it can be shown.
         const EchoOff echo_off(terminal.get(), before);
         write_all(terminal.get(), prompt, std::strlen(prompt));
-        char byte = 0;
-        for (;;) {
-            const ssize_t got = ::read(terminal.get(), &byte, 1);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                failed = true;
-                break;
-            }
-            if (got == 0 || byte == '\n') {
-                break;
-            }
-            if (length + 1 < answer.size()) {
-                answer[length++] = byte;
-            } else {
-                too_long = true;
-            }
-        }
-        secure_wipe(&byte, sizeof byte);
+        line = read_line(terminal.get(), answer);
     }
     // The line end typed was not shown.
     write_all(terminal.get(), "\n", 1);
-    if (failed || too_long) {
-        secure_wipe(answer.data(), answer.size());
-        answer[0] = '\0';
-        return {failed ? TerminalAnswer::failed : TerminalAnswer::too_long, 0};
+    return line;
+}
+
+HiddenLine ask_shown_on_terminal(const char* prompt, std::span<char> answer)
+{
+    answer[0] = '\0';
+    if (::isatty(STDIN_FILENO) != 1) {
+        return {TerminalAnswer::no_terminal, 0};
     }
-    answer[length] = '\0';
-    return {TerminalAnswer::answered, length};
+    // The program's own terminal, where the person is, even when standard
+    // output goes to a file.
+    const Descriptor terminal(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (terminal.get() < 0) {
+        return {TerminalAnswer::no_terminal, 0};
+    }
+    write_all(terminal.get(), prompt, std::strlen(prompt));
+    return read_line(terminal.get(), answer);
 }

@@ -72,6 +72,50 @@ bool append_utf8(std::uint32_t code_point, std::span<char> answer, std::size_t& 
     return fits;
 }
 
+// Reads one line from the console `input` into `answer` as UTF-8
+// (zero-terminated, without its line end); a line that does not fit is read
+// to its end and dropped.
+HiddenLine read_line(HANDLE input, std::span<char> answer)
+{
+    std::size_t length = 0;
+    bool too_long = false;
+    bool failed = false;
+    wchar_t unit = 0;
+    wchar_t high = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (::ReadConsoleW(input, &unit, 1, &got, nullptr) == 0) {
+            failed = true;
+            break;
+        }
+        if (got == 0 || unit == L'\n') {
+            break;
+        }
+        if (unit == L'\r') {
+            continue;
+        }
+        std::uint32_t code_point = unit;
+        if (is_high_surrogate(unit)) {
+            high = unit;
+            continue;
+        }
+        if (is_low_surrogate(unit)) {
+            code_point = high != 0 ? code_point_of(high, unit) : REPLACEMENT_CHARACTER;
+        }
+        high = 0;
+        too_long = !append_utf8(code_point, answer, length) || too_long;
+    }
+    secure_wipe(&unit, sizeof unit);
+    secure_wipe(&high, sizeof high);
+    if (failed || too_long) {
+        secure_wipe(answer.data(), answer.size());
+        answer[0] = '\0';
+        return {failed ? TerminalAnswer::failed : TerminalAnswer::too_long, 0};
+    }
+    answer[length] = '\0';
+    return {TerminalAnswer::answered, length};
+}
+
 }  // namespace
 
 bool standard_error_is_a_terminal()
@@ -97,46 +141,27 @@ HiddenLine ask_on_terminal(const char* prompt, std::span<char> answer)
                                       ENABLE_PROCESSED_INPUT);
     // After echo went off, so that nothing typed after it can be shown.
     write_text(output.get(), prompt);
-    std::size_t length = 0;
-    bool too_long = false;
-    bool failed = false;
-    wchar_t unit = 0;
-    wchar_t high = 0;
-    for (;;) {
-        DWORD got = 0;
-        if (::ReadConsoleW(input.get(), &unit, 1, &got, nullptr) == 0) {
-            failed = true;
-            break;
-        }
-        if (got == 0 || unit == L'\n') {
-            break;
-        }
-        if (unit == L'\r') {
-            continue;
-        }
-        std::uint32_t code_point = unit;
-        if (is_high_surrogate(unit)) {
-            high = unit;
-            continue;
-        }
-        if (is_low_surrogate(unit)) {
-            code_point = high != 0 ? code_point_of(high, unit) : REPLACEMENT_CHARACTER;
-        }
-        high = 0;
-        too_long = !append_utf8(code_point, answer, length) || too_long;
-    }
-    secure_wipe(&unit, sizeof unit);
-    secure_wipe(&high, sizeof high);
+    const HiddenLine line = read_line(input.get(), answer);
     ::SetConsoleMode(input.get(), before);
     echo_off_on.store(INVALID_HANDLE_VALUE);
     ::SetConsoleCtrlHandler(restore_echo, FALSE);
     // The line end typed was not shown.
     write_text(output.get(), "\r\n");
-    if (failed || too_long) {
-        secure_wipe(answer.data(), answer.size());
-        answer[0] = '\0';
-        return {failed ? TerminalAnswer::failed : TerminalAnswer::too_long, 0};
+    return line;
+}
+
+HiddenLine ask_shown_on_terminal(const char* prompt, std::span<char> answer)
+{
+    answer[0] = '\0';
+    DWORD mode = 0;
+    if (::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) == 0) {
+        return {TerminalAnswer::no_terminal, 0};
     }
-    answer[length] = '\0';
-    return {TerminalAnswer::answered, length};
+    const Handle input = open_console(L"CONIN$", GENERIC_READ | GENERIC_WRITE);
+    const Handle output = open_console(L"CONOUT$", GENERIC_READ | GENERIC_WRITE);
+    if (input.get() == INVALID_HANDLE_VALUE || output.get() == INVALID_HANDLE_VALUE) {
+        return {TerminalAnswer::no_terminal, 0};
+    }
+    write_text(output.get(), prompt);
+    return read_line(input.get(), answer);
 }
