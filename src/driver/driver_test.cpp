@@ -278,10 +278,18 @@ int open_parameter_file_only(const char* path, int flags, mode_t mode)
     return system_file_layer().open(path, flags, mode);
 }
 
+// Nothing is opened in a folder: an output is made in the folder it names.
+int open_nothing_in_a_folder(int, const char*, int, mode_t)
+{
+    errno = ENOENT;
+    return -1;
+}
+
 FileLayer parameter_file_only()
 {
     FileLayer files = system_file_layer();
     files.open = open_parameter_file_only;
+    files.openat = open_nothing_in_a_folder;
     return files;
 }
 

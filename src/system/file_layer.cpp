@@ -229,7 +229,8 @@ OutputFile::OutputFile(const FileLayer& files, int fd, std::string final_name)
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : files_(other.files_), fd_(std::exchange(other.fd_, -1)), failed_(other.failed_), error_(other.error_),
       target_existed_(other.target_existed_), rewritable_in_place_(other.rewritable_in_place_),
-      start_(other.start_), replace_(other.replace_), bits_at_commit_(other.bits_at_commit_),
+      start_(other.start_), replace_(other.replace_), target_taken_(other.target_taken_),
+      bits_at_commit_(other.bits_at_commit_),
       final_name_(std::move(other.final_name_)), folder_(std::exchange(other.folder_, OutputFolder{})),
       temporary_name_(std::exchange(other.temporary_name_, std::string())),
       guard_(std::exchange(other.guard_, -1)), name_state_(other.name_state_),
@@ -274,7 +275,7 @@ std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char*
                                              IfTargetExists if_exists)
 {
     errno = 0;
-    std::optional<OutputTarget> resolved = resolve_output(files, target);
+    std::optional<OutputTarget> resolved = resolve_output(files, target, if_exists == IfTargetExists::fail);
     if (!resolved) {
         return std::nullopt;
     }
@@ -482,7 +483,9 @@ bool OutputFile::commit()
         complete = step(give_temporary_name());
     }
     complete = step(files_->close(std::exchange(fd_, -1)) == 0) && complete;
-    complete = complete && step(rename_over(*files_, folder_, temporary_name_, final_name_, replace_));
+    const bool renamed = complete && step(rename_over(*files_, folder_, temporary_name_, final_name_, replace_));
+    target_taken_ = complete && !renamed && !replace_ && error_ == EEXIST;
+    complete = renamed;
     if (complete) {
         temporary_name_.clear();
         release_temporary_name(std::exchange(guard_, -1));

@@ -106,10 +106,13 @@ inline constexpr const char* PARTIAL_OUTPUT_MARK = ".orvan-partial-";
 
 // A file being written by the output rule. A path that names an open
 // descriptor (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, also
-// through links) is that descriptor, written in place at its offset and with
-// its flags, whatever file it is open on. Any other path is followed through
-// its links to what it finally names. A pipe, socket, terminal or device
-// there is written in place, without truncation, and never renamed. A regular file,
+// through links that the link rule lets pass) is that descriptor, written in
+// place at its offset and with its flags, whatever file it is open on. Any
+// other path is followed through its links to what it finally names, one
+// part at a time (see resolve_output in platform_files.h for the rule on
+// links and FIFOs in folders that others may write). A pipe, socket,
+// terminal or device there is written in place, without truncation, and
+// never renamed. A regular file,
 // or no file, is replaced: the output is written as a file without a name in
 // the folder of the link chain's end where the system allows it, else under
 // the temporary name ".<name>.orvan-partial-XXXXXX" (XXXXXX six random
@@ -135,10 +138,13 @@ public:
     // Nothing when the target cannot be opened for writing: an empty path, a
     // path ending in '/', a directory, a missing folder, an existing file
     // that refuses opening for writing, a regular file whose folder cannot be
-    // found, a folder where the output cannot be made, a link chain that loops.
+    // found, a folder where the output cannot be made, a link chain that loops,
+    // a link or FIFO that another user may have planted.
     // On failure errno holds the system's reason, 0 when it gave none.
-    // With IfTargetExists::fail, commit() fails, changing nothing, when
-    // anything (a file, a folder, a link) has the target's name by then.
+    // With IfTargetExists::fail, a link as the target's last part is not
+    // followed, anything (a file, a folder, a link) having the target's name
+    // refuses it, and commit() fails, changing nothing, when anything has
+    // that name by then (target_taken() tells it).
     enum class IfTargetExists { replace, fail };
     static std::optional<OutputFile> create(const FileLayer& files, const char* target,
                                             NewFileMode mode = NewFileMode::shared,
@@ -173,6 +179,10 @@ public:
     // can no longer be returned to what it was. Call it once; writes after
     // it fail.
     bool commit();
+
+    // True when commit() failed because, with IfTargetExists::fail,
+    // something had the target's name by then.
+    bool target_taken() const { return target_taken_; }
 
     // True for a target that is not a regular file (a device, a pipe, a
     // socket, a terminal): it is written in place and cannot be read back by
@@ -211,6 +221,7 @@ private:
     bool rewritable_in_place_ = false;
     std::uint64_t start_ = 0;  // where the output's first byte went
     bool replace_ = true;         // whether commit() may replace what has the target's name
+    bool target_taken_ = false;   // commit() failed because something had the target's name
     std::optional<unsigned> bits_at_commit_;  // the bits a named temporary file gets at commit()
     std::string final_name_;      // what commit() renames to; empty when written in place
     OutputFolder folder_;         // the folder of final_name_, held open

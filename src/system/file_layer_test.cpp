@@ -392,10 +392,11 @@ TEST_F(FileLayerTest, ATemporaryNameCutsTheTargetsNameBetweenCharacters)
     EXPECT_EQ(folder.names(), std::set<std::string>{euros});
 }
 
-// In a folder that is sticky and writable by all, anyone can plant a link
-// and only its owner can remove it. Such a link is followed, as the kernel
-// would (fs.protected_symlinks), only when it is the running user's or the
-// folder owner's.
+// In a folder that another user may write, that user can plant a link. Such
+// a link is followed only when it is the running user's or the folder
+// owner's: as the last part of the path and as a folder on the way, in a
+// sticky folder open to all (as the kernel's fs.protected_symlinks would),
+// and in any other folder that others may write.
 TEST_F(FileLayerTest, ALinkPlantedInASharedFolderIsNotFollowed)
 {
     SKIP_ON_WINDOWS("sticky folders and owners of links");
@@ -408,42 +409,54 @@ TEST_F(FileLayerTest, ALinkPlantedInASharedFolderIsNotFollowed)
         bool followed;
     };
     const uid_t me = ::geteuid();
+    const uid_t third_user = OTHER_USER - 1;
     const Case cases[] = {
         {"another user's link in a sticky folder open to all", 01777, me, OTHER_USER, false},
         {"the user's own link there", 01777, me, me, true},
         {"a link of the folder's owner there", 01777, OTHER_USER, OTHER_USER, true},
-        {"another user's link in a folder open to all, not sticky", 0777, me, OTHER_USER, true},
+        {"another user's link in a folder open to all, not sticky", 0777, me, OTHER_USER, false},
+        {"another member's link in a group folder", 02770, me, OTHER_USER, false},
+        {"another member's link in a sticky group folder", 03770, me, OTHER_USER, false},
+        {"a link of a third user in another user's own folder", 0755, OTHER_USER, third_user, false},
         {"another user's link in a sticky folder closed to others", 01755, me, OTHER_USER, true},
+        {"another user's link in a folder closed to others", 0755, me, OTHER_USER, true},
     };
+    const std::string shared = folder / "shared";
+    const std::string victim = folder / "victim";
     for (const Case& c : cases) {
-        for (const bool dangling : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (dangling ? ", leading nowhere" : ""));
-            const std::string shared = folder / "shared";
-            const std::string victim = folder / "victim";
-            fs::remove_all(shared);
-            fs::remove(victim);
-            ASSERT_TRUE(fs::create_directory(shared));
-            ASSERT_EQ(::chmod(shared.c_str(), c.folder_bits), 0);
-            ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, OTHER_GROUP), 0);
-            if (!dangling) {
-                write_whole_file(victim, {'o', 'w', 'n'});
-            }
-            const std::string link = shared + "/out";
-            fs::create_symlink(victim, link);
-            ASSERT_EQ(::lchown(link.c_str(), c.link_owner, OTHER_GROUP), 0);
+        for (const bool as_folder : {false, true}) {
+            for (const bool dangling : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (as_folder ? ", a folder on the way" : ", the last part") +
+                             (dangling ? ", leading nowhere" : ""));
+                fs::remove_all(shared);
+                fs::remove_all(victim);
+                ASSERT_TRUE(fs::create_directory(shared));
+                ASSERT_EQ(::chmod(shared.c_str(), c.folder_bits), 0);
+                ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, OTHER_GROUP), 0);
+                ASSERT_TRUE(fs::create_directory(victim));
+                // The file the link would have the output replace or make.
+                const std::string reached = victim + "/out";
+                if (!dangling) {
+                    write_whole_file(reached, {'o', 'w', 'n'});
+                }
+                const std::string link = shared + (as_folder ? "/drop" : "/out");
+                fs::create_symlink(as_folder ? victim : reached, link);
+                ASSERT_EQ(::lchown(link.c_str(), c.link_owner, OTHER_GROUP), 0);
 
-            std::optional<OutputFile> out = OutputFile::create(system_file_layer(), link.c_str());
-            EXPECT_EQ(out.has_value(), c.followed);
-            if (out) {
-                out->write(Bytes{'n', 'e', 'w'});
-                ASSERT_TRUE(out->commit());
-                EXPECT_EQ(read_whole_file(victim), (Bytes{'n', 'e', 'w'}));
-            } else if (dangling) {
-                EXPECT_FALSE(fs::exists(victim));
-            } else {
-                EXPECT_EQ(read_whole_file(victim), (Bytes{'o', 'w', 'n'}));
+                const std::string target = shared + "/" + (as_folder ? "drop/out" : "out");
+                std::optional<OutputFile> out = OutputFile::create(system_file_layer(), target.c_str());
+                EXPECT_EQ(out.has_value(), c.followed);
+                if (out) {
+                    out->write(Bytes{'n', 'e', 'w'});
+                    ASSERT_TRUE(out->commit());
+                    EXPECT_EQ(read_whole_file(reached), (Bytes{'n', 'e', 'w'}));
+                } else if (dangling) {
+                    EXPECT_FALSE(fs::exists(reached));
+                } else {
+                    EXPECT_EQ(read_whole_file(reached), (Bytes{'o', 'w', 'n'}));
+                }
+                EXPECT_TRUE(fs::is_symlink(link));
             }
-            EXPECT_TRUE(fs::is_symlink(link));
         }
     }
 }
@@ -760,10 +773,10 @@ TEST_F(FileLayerTest, TheDataIsOnTheDiskBeforeTheRenameAndTheFolderAfter)
     const Case cases[] = {
         // The folder is opened once, before the output is made in it, and
         // closed when the output is dropped.
-        {WAYS[0], {"open existing", "close", "open folder", "open anonymous", "fchmod", "write", "fdatasync",
+        {WAYS[0], {"open folder", "open existing", "close", "open anonymous", "fchmod", "write", "fdatasync",
                    "linkat", "close", "rename", "fsync", "close"}},
         // A named temporary file gets its bits when it is complete.
-        {WAYS[1], {"open existing", "close", "open folder", "open anonymous", "open named", "write",
+        {WAYS[1], {"open folder", "open existing", "close", "open anonymous", "open named", "write",
                    "fdatasync", "fchmod", "close", "rename", "fsync", "close"}},
     };
     for (const Case& c : cases) {

@@ -65,16 +65,21 @@ struct OutputTarget {
     std::optional<unsigned> kept_bits;
 };
 
-// Classifies `target` by what it finally opens. Where the system has paths
-// that name the process's open descriptors, such a path is that descriptor,
-// duplicated (nothing when it is not open for writing). Nothing for an empty path,
-// a path ending in a separator, a directory, a missing folder, an existing
-// file that refuses opening for writing, a regular file whose name cannot
-// be found again, a link chain that loops or a link that cannot be read, and
-// a link that another user planted in a shared folder: in a folder that is
-// sticky and writable by all (/tmp), a link is followed only when it belongs
-// to the running user or to the folder's owner.
-std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* target);
+// Classifies `target` by what it finally opens. A path that names one of
+// the process's open descriptors as written (/dev/stdout, /dev/fd/N), or
+// reaches one through links the link rule lets pass, is that descriptor,
+// duplicated (nothing when it is not open for writing). Where the system
+// has links, each part of the path is looked up in the folder found before
+// it, and a link in a folder that a user other than the running user and
+// root may write is followed only when it belongs to the running user or
+// to the folder's owner; a FIFO, socket or device found there is written in
+// place only when it is the running user's or root's. With `new_name`, a
+// link as the last part is not followed, and anything having that name
+// refuses the target. Nothing for an empty path, a path ending in a
+// separator, a directory, a missing folder, an existing file that refuses
+// opening for writing, a link chain that loops or a link that cannot be
+// read, and a link or FIFO that the rules above refuse.
+std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* target, bool new_name);
 
 // Closes the folder of an OutputTarget.
 void close_folder(const FileLayer& files, const OutputFolder& folder);

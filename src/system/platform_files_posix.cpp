@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "system/path_walk_posix.h"
+
 namespace {
 
 int system_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
@@ -86,83 +88,9 @@ constexpr FileLayer system_layer{
 
 constexpr int WRITE_FLAGS = O_WRONLY | O_CLOEXEC | O_NOCTTY;
 
-// The kernel's own limit on the links it follows in one lookup.
-constexpr int MAX_LINK_HOPS = 40;
-
-// The text of the link at `path`; nothing when it is no link or cannot be read.
-std::optional<std::string> link_text(const std::string& path)
-{
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-        return std::nullopt;
-    }
-    std::array<char, PATH_MAX> link;
-    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) {
-        return std::string();
-    }
-    return std::string(link.data(), static_cast<std::size_t>(length));
-}
-
-// The part of `path` that names its folder: "" for the current one, else
-// ending in '/'.
-std::string folder_part(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Whether the link at `path` may be followed by the kernel's rule for shared
-// folders (fs.protected_symlinks): in a folder that is sticky and writable
-// by all, such as /tmp, only a link of the running user or of the folder's
-// owner; anyone may plant a link there, and only its owner may remove it.
-bool link_may_be_followed(const std::string& path)
-{
-    const std::string folder = folder_part(path);
-    struct stat link;
-    struct stat holder;
-    if (::lstat(path.c_str(), &link) != 0 || ::stat(folder.empty() ? "." : folder.c_str(), &holder) != 0) {
-        return false;
-    }
-    const bool shared = (holder.st_mode & S_ISVTX) != 0 && (holder.st_mode & S_IWOTH) != 0;
-    return !shared || link.st_uid == ::geteuid() || link.st_uid == holder.st_uid;
-}
-
-// The end of the chain of symbolic links that starts at a path.
-struct LinkChainEnd {
-    std::optional<std::string> path;  // nothing when the chain loops or a link cannot be read
-    bool planted = false;             // a link on it must not be followed
-};
-
-// Follows the chain of symbolic links that starts at `path` to the path of
-// the file at its end, which need not exist (a dangling link names the file
-// to make). A link planted in a shared folder ends the walk.
-LinkChainEnd follow_links(std::string path)
-{
-    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
-        const std::optional<std::string> next_text = link_text(path);
-        if (!next_text) {
-            return {path};
-        }
-        if (!link_may_be_followed(path)) {
-            return {std::nullopt, true};
-        }
-        if (next_text->empty()) {
-            return {};
-        }
-        std::string next = *next_text;
-        const std::size_t slash = path.rfind('/');
-        if (next.front() != '/' && slash != std::string::npos) {
-            next.insert(0, path, 0, slash + 1);  // a relative link is relative to its folder
-        }
-        path = std::move(next);
-    }
-    return {};
-}
-
-// The descriptor number that `path` spells: /dev/stdin, /dev/stdout,
-// /dev/stderr, or N of /dev/fd/N, /proc/self/fd/N or /proc/<this
-// process>/fd/N.
+// The descriptor number that `path`, as the user wrote it, spells:
+// /dev/stdin, /dev/stdout, /dev/stderr, or N of /dev/fd/N, /proc/self/fd/N
+// or /proc/<this process>/fd/N.
 std::optional<int> spelled_descriptor(const std::string& path)
 {
     constexpr std::array<const char*, 3> standard{"/dev/stdin", "/dev/stdout", "/dev/stderr"};
@@ -178,23 +106,6 @@ std::optional<int> spelled_descriptor(const std::string& path)
             path.find_first_not_of("0123456789", length) == std::string::npos) {
             return std::stoi(path.substr(length));
         }
-    }
-    return std::nullopt;
-}
-
-// The open descriptor that `path` names, as itself or as a link met on the
-// chain of absolute links that starts at it.
-std::optional<int> named_descriptor(std::string path)
-{
-    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
-        if (const std::optional<int> descriptor = spelled_descriptor(path)) {
-            return descriptor;
-        }
-        const std::optional<std::string> next = link_text(path);
-        if (!next || next->empty() || next->front() != '/') {
-            return std::nullopt;
-        }
-        path = *next;
     }
     return std::nullopt;
 }
@@ -226,6 +137,40 @@ std::optional<OutputTarget> descriptor_target(const FileLayer& files, int descri
 bool same_file(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The FIFO, socket, terminal or device that `end` found, opened to be
+// written in place. In a folder that others may write, only one of the
+// running user or of the system (root's: /dev/null, /dev/tty) is: another
+// user's FIFO there would pass the output on to that user. The open never
+// waits for a reader of another's FIFO; the user's own waits for its reader
+// as any writer of a FIFO does, on the very FIFO that was found.
+std::optional<OutputTarget> in_place_target(const FileLayer& files, const PathEnd& end)
+{
+    const struct stat& found = end.file_info;
+    if (found.st_uid != ::geteuid() && found.st_uid != 0 && others_may_write(end.folder_info)) {
+        return std::nullopt;
+    }
+    int fd = files.openat(end.folder.get(), end.name.c_str(), WRITE_FLAGS | O_NOFOLLOW | O_NONBLOCK, 0);
+    if (fd < 0 && errno == ENXIO && S_ISFIFO(found.st_mode)) {
+        std::array<char, 32> reopened;
+        std::snprintf(reopened.data(), reopened.size(), "/proc/self/fd/%d", end.file.get());
+        fd = files.open(reopened.data(), WRITE_FLAGS, 0);
+    }
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    // What was opened decides, not what the name showed a moment before.
+    struct stat opened;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (files.fstat(fd, &opened) != 0 || !same_file(opened, found) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        files.close(fd);
+        return std::nullopt;
+    }
+    OutputTarget result;
+    result.in_place = fd;
+    return result;
 }
 
 // ---- the signal-cleanup registry ---------------------------------------------
@@ -452,70 +397,54 @@ std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handl
     return FileIdentity{info.st_dev, info.st_ino};
 }
 
-std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* target)
+std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* target, bool new_name)
 {
     if (target == nullptr || *target == '\0') {
         return std::nullopt;
     }
-    if (const std::optional<int> descriptor = named_descriptor(target)) {
-        return descriptor_target(files, *descriptor);
+    // Only a descriptor path as written is taken for the descriptor; one
+    // reached through a link is met by the walk, after the link rule.
+    if (!new_name) {
+        if (const std::optional<int> descriptor = spelled_descriptor(target)) {
+            return descriptor_target(files, *descriptor);
+        }
     }
-    // Before anything is opened: a planted link must not even decide which
-    // device or FIFO is written in place.
-    const LinkChainEnd chain = follow_links(target);
-    if (chain.planted) {
+    std::optional<PathEnd> end = walk_output_path(target, !new_name);
+    if (!end) {
         return std::nullopt;
     }
+    if (end->descriptor) {
+        return descriptor_target(files, *end->descriptor);
+    }
+    if (end->file.held() && (new_name || !S_ISREG(end->file_info.st_mode))) {
+        return new_name ? std::nullopt : in_place_target(files, *end);
+    }
     OutputTarget result;
-    struct stat named;
-    struct stat opened;
-    if (::stat(target, &named) == 0) {
-        if (S_ISDIR(named.st_mode)) {
-            return std::nullopt;
-        }
+    result.name = end->name;
+    result.folder.handle = files.openat(end->folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (result.folder.handle < 0) {
+        return std::nullopt;
+    }
+    if (end->file.held()) {
         // An existing file must accept opening for writing, as it would
         // when written in place; a regular one is only tried, then replaced.
-        const int fd = files.open(target, WRITE_FLAGS, 0);
-        if (fd < 0) {
-            return std::nullopt;
-        }
-        // What was opened decides, whatever the path's last link read.
-        if (files.fstat(fd, &opened) != 0) {
+        struct stat opened;
+        const int fd =
+            files.openat(result.folder.handle, result.name.c_str(), WRITE_FLAGS | O_NOFOLLOW | O_NONBLOCK, 0);
+        const bool same = fd >= 0 && files.fstat(fd, &opened) == 0 && same_file(opened, end->file_info);
+        if (fd >= 0) {
             files.close(fd);
+        }
+        if (!same) {
+            close_folder(files, result.folder);
             return std::nullopt;
         }
-        if (!S_ISREG(opened.st_mode)) {
-            result.in_place = fd;
-            return result;
-        }
-        files.close(fd);
         result.exists = true;
         // Another user's file, planted where the output goes, lends it
         // nothing: its bits could open the new file to that user.
         if (opened.st_uid == ::geteuid()) {
             result.kept_bits = opened.st_mode & 0777;
         }
-    } else if (errno != ENOENT) {
-        return std::nullopt;
-    }
-    if (!chain.path || chain.path->back() == '/') {
-        return std::nullopt;
-    }
-    const std::string folder = folder_part(*chain.path);
-    result.name = chain.path->substr(folder.size());
-    result.folder.path = folder;
-    result.folder.handle = files.open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (result.folder.handle < 0) {
-        return std::nullopt;
-    }
-    // The name in the folder now held open must be the file found above (a
-    // link into /proc can name a file whose name was removed or lies
-    // elsewhere), or still be free.
-    struct stat found;
-    const bool found_any = ::fstatat(result.folder.handle, result.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
-    if (result.exists ? !found_any || !same_file(found, opened) : found_any || errno != ENOENT) {
-        close_folder(files, result.folder);
-        return std::nullopt;
     }
     return result;
 }

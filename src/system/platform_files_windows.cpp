@@ -433,7 +433,9 @@ std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handl
                : FileIdentity{~std::uint64_t{0}, reinterpret_cast<std::uintptr_t>(handle_of(handle))};
 }
 
-std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* target)
+// Windows follows no links of its own making here, so `new_name` changes
+// nothing: the commit's move without replacing refuses a name taken since.
+std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* target, bool)
 {
     if (target == nullptr || *target == '\0' || name_start(target) == std::char_traits<char>::length(target)) {
         return std::nullopt;  // no name: empty, or ending in a separator or a drive
