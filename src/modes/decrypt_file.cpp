@@ -113,12 +113,19 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
     if (name_from_header && name_exists(plain_path.data())) {
         return outcome(Outcome::plain_file_exists);
     }
-    // Should a file get the stored name meanwhile, it stays too.
+    // Should anything get the stored name meanwhile (another user of a
+    // shared folder may put a link there), it stays too: no link is
+    // followed, the output is a new file of the current folder, and the
+    // loser of that race is told that the name exists.
     auto plain = OutputFile::create(files, plain_path.data(), NewFileMode::shared,
                                     name_from_header ? OutputFile::IfTargetExists::fail
                                                      : OutputFile::IfTargetExists::replace);
+    const int not_created = errno;
+    if (!plain && name_from_header && name_exists(plain_path.data())) {
+        return outcome(Outcome::plain_file_exists);
+    }
     if (!plain) {
-        return failure(Outcome::plain_file_not_opened, FileRole::plain, errno);
+        return failure(Outcome::plain_file_not_opened, FileRole::plain, not_created);
     }
     events.notice(Notice::working);
 
@@ -153,6 +160,9 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
         return outcome(Outcome::decrypted_crc_wrong_kept);
     }
     if (!plain->commit()) {
+        if (plain->target_taken()) {
+            return outcome(Outcome::plain_file_exists);
+        }
         return failure(Outcome::plain_file_not_written, FileRole::plain, plain->error());
     }
     return outcome(verified ? Outcome::decrypted : Outcome::decrypted_crc_wrong);

@@ -19,9 +19,10 @@
 // last part only, so the file lands in the current folder); a last part that
 // usable_plain_name refuses is refused as a plain file that cannot be opened.
 // Once the header is decrypted, every outcome of a run so named carries the
-// stored name. A stored name never replaces anything: when a file, folder or
-// link has it already, or gets it while the plain file is written, the run
-// is refused (plain_file_exists, before anything is written) or fails.
+// stored name. A stored name never replaces or writes through anything: no
+// link is followed, and when a file, folder or link has it already, or gets
+// it while the plain file is written, the run ends with plain_file_exists
+// (before anything is written, or with the output removed).
 // The crypted file is only read, once from start to end, so one the user may
 // not change decrypts too, and so does a pipe, standard input or a FIFO. A
 // plain path naming the crypted file, the key file or `parameter_file` (the

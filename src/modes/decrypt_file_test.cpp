@@ -265,6 +265,55 @@ TEST(DecryptFile, AStoredNameNeverReplacesWhatExists)
     }
 }
 
+// Another user of a shared folder may put a link at the stored name at any
+// moment of the run, in the hope that the plain file goes where it leads.
+// Planted before any one of the run's calls, the link is never followed or
+// replaced, nothing arrives where it leads, no temporary file is left, and
+// the run ends saying that the name exists.
+TEST(DecryptFile, ALinkPlantedAtTheStoredNameAtAnyStepGetsNothing)
+{
+    SKIP_ON_WINDOWS("symbolic links for every user");
+    const Bytes key = random_bytes(3000, 36);
+    const Bytes plain = random_bytes(70'000, 37);  // more than one write
+    const std::string exists =
+        "Error: The file X.TXT already exists; name the plain file with -f to replace it!";
+    for (int planted_before = 0;; ++planted_before) {
+        SCOPED_TRACE(planted_before);
+        WorkFolder folder;
+        write_bytes("KEY", key);
+        write_bytes("C", crypted_from_parts(key, make_header(7, 8, "X.TXT", reference_crc32(plain)), plain));
+        std::filesystem::create_directory("ELSEWHERE");
+        const FileLayer& files = faulty_file_layer();
+        int calls = 0;
+        bool after_the_commit = false;  // the plain file has the name already
+        faults().before_call = [&](std::string_view) {
+            if (calls++ == planted_before) {
+                after_the_commit = file_exists("X.TXT");
+                if (!after_the_commit) {
+                    std::filesystem::create_symlink("ELSEWHERE/X.TXT", "X.TXT");
+                }
+            }
+        };
+        PlainPath target{};
+        const std::vector<std::string> lines = decrypt("C", target, files);
+        faults().before_call = nullptr;
+        if (calls <= planted_before || after_the_commit) {
+            EXPECT_EQ(lines, ok_lines);
+            EXPECT_EQ(read_bytes("X.TXT"), plain);
+            if (calls <= planted_before) {
+                EXPECT_GT(planted_before, 10);
+                break;  // every step has had its turn
+            }
+            continue;
+        }
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), exists);
+        EXPECT_TRUE(std::filesystem::is_symlink("X.TXT"));
+        EXPECT_TRUE(std::filesystem::is_empty("ELSEWHERE"));
+        EXPECT_EQ(folder.entries(), (Names{"C", "ELSEWHERE", "KEY", "X.TXT"}));
+    }
+}
+
 TEST(DecryptFile, AStoredNameIsShownWhenItsFileCannotBeMade)
 {
     WorkFolder folder;

@@ -502,6 +502,7 @@ TEST_F(FileLayerTest, AnOutputThatMustNotReplaceLeavesWhatAppearedMeanwhile)
         out->write(pattern_bytes(1000));
         write_whole_file(target, {'m', 'i', 'n', 'e'});
         EXPECT_FALSE(out->commit());
+        EXPECT_TRUE(out->target_taken());
         EXPECT_EQ(read_whole_file(target), (Bytes{'m', 'i', 'n', 'e'}));
         EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
 
@@ -511,7 +512,58 @@ TEST_F(FileLayerTest, AnOutputThatMustNotReplaceLeavesWhatAppearedMeanwhile)
         ASSERT_TRUE(alone);
         alone->write(pattern_bytes(1000));
         EXPECT_TRUE(alone->commit());
+        EXPECT_FALSE(alone->target_taken());
         EXPECT_EQ(read_whole_file(target), pattern_bytes(1000));
+    }
+}
+
+// An output that must not replace anything follows no link at its name:
+// whatever has the name, already or from the moment its folder is taken,
+// refuses it, and nothing arrives where a link leads.
+TEST_F(FileLayerTest, AnOutputThatMustNotReplaceFollowsNoLink)
+{
+    const std::string target = folder / "target";
+    const std::string elsewhere = folder / "elsewhere";
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& target, const std::string& elsewhere);
+        std::set<std::string> names;  // what the folder holds, before and after
+    };
+    const Case cases[] = {
+        {"a link leading nowhere", [](const std::string& t, const std::string& e) { fs::create_symlink(e, t); },
+         {"target"}},
+        {"a link to a file",
+         [](const std::string& t, const std::string& e) {
+             write_whole_file(e, {'o', 'l', 'd'});
+             fs::create_symlink(e, t);
+         },
+         {"elsewhere", "target"}},
+        {"a file", [](const std::string& t, const std::string&) { write_whole_file(t, {'o', 'l', 'd'}); },
+         {"target"}},
+        {"a folder", [](const std::string& t, const std::string&) { fs::create_directory(t); }, {"target"}},
+    };
+    for (const Case& c : cases) {
+        for (const bool when_the_folder_is_taken : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (when_the_folder_is_taken ? ", made as the folder is taken" : ""));
+            empty_folder(folder.path());
+            reset_faults();
+            if (when_the_folder_is_taken) {
+                faults().before_call = [&](std::string_view call) {
+                    if (call == "open folder") {
+                        c.make(target, elsewhere);
+                    }
+                };
+            } else {
+                c.make(target, elsewhere);
+            }
+            EXPECT_FALSE(OutputFile::create(faulty_layer, target.c_str(), NewFileMode::shared,
+                                            OutputFile::IfTargetExists::fail));
+            faults().before_call = nullptr;
+            EXPECT_EQ(folder.names(), c.names);
+            if (fs::exists(elsewhere)) {
+                EXPECT_EQ(read_whole_file(elsewhere), (Bytes{'o', 'l', 'd'}));
+            }
+        }
     }
 }
 

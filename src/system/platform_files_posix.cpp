@@ -139,6 +139,17 @@ bool same_file(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether nothing, not even a link, has the name `name` in `folder`.
+bool name_is_free(const FileLayer& files, int folder, const std::string& name)
+{
+    const int found = files.openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (found >= 0) {
+        files.close(found);
+        return false;
+    }
+    return errno == ENOENT;
+}
+
 // The FIFO, socket, terminal or device that `end` found, opened to be
 // written in place. In a folder that others may write, only one of the
 // running user or of the system (root's: /dev/null, /dev/tty) is: another
@@ -423,6 +434,12 @@ std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* t
     result.name = end->name;
     result.folder.handle = files.openat(end->folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (result.folder.handle < 0) {
+        return std::nullopt;
+    }
+    // A new name is looked up again in the folder now held, by the layer:
+    // whatever has it from now on is left alone by the commit.
+    if (new_name && !name_is_free(files, result.folder.handle, result.name)) {
+        close_folder(files, result.folder);
         return std::nullopt;
     }
     if (end->file.held()) {

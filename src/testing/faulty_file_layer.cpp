@@ -35,6 +35,19 @@ bool anonymous(int flags)
 #endif
 }
 
+// Lets the test act before the call `call`, and notes it in the calls seen
+// (reads are not noted, and a run of writes once).
+void note(std::string_view call)
+{
+    FileFaults& f = faults();
+    if (f.before_call) {
+        f.before_call(call);
+    }
+    if (call != "read" && (call != "write" || f.calls.empty() || f.calls.back() != "write")) {
+        f.calls.emplace_back(call);
+    }
+}
+
 int fail_with(int error)
 {
     errno = error;
@@ -48,12 +61,12 @@ int faulty_open_with(bool is_path, int flags, mode_t mode, Open open)
     FileFaults& f = faults();
     const bool creating = (flags & O_CREAT) != 0 || anonymous(flags);
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
-    f.calls.push_back(anonymous(flags)               ? "open anonymous"
-                      : (flags & O_CREAT) != 0       ? "open named"
+    note(anonymous(flags)               ? "open anonymous"
+         : (flags & O_CREAT) != 0       ? "open named"
 #ifdef O_DIRECTORY
-                      : (flags & O_DIRECTORY) != 0   ? "open folder"
+         : (flags & O_DIRECTORY) != 0   ? "open folder"
 #endif
-                                                     : "open existing");
+                                        : "open existing");
     if (is_path && writing && f.refuse_writing_path) {
         return fail_with(EROFS);
     }
@@ -90,6 +103,7 @@ int faulty_openat(int folder, const char* name, int flags, mode_t mode)
 
 ssize_t faulty_read(int fd, void* buffer, std::size_t count)
 {
+    note("read");
     FileFaults& f = faults();
     if (f.read_budget == 0 || (f.fail_path_reads && among(path_descriptors(), fd))) {
         return fail_with(EIO);
@@ -104,10 +118,8 @@ ssize_t faulty_read(int fd, void* buffer, std::size_t count)
 // Like a full disk: a short write up to the budget, then ENOSPC.
 ssize_t faulty_write(int fd, const void* buffer, std::size_t count)
 {
+    note("write");
     FileFaults& f = faults();
-    if (f.calls.empty() || f.calls.back() != "write") {
-        f.calls.push_back("write");
-    }
     if (among(path_descriptors(), fd)) {
         ++f.writes_to_path;
     }
@@ -125,7 +137,7 @@ ssize_t faulty_write(int fd, const void* buffer, std::size_t count)
 
 off_t faulty_lseek(int fd, off_t offset, int whence)
 {
-    faults().calls.push_back("lseek");
+    note("lseek");
     if (faults().lseek_fails) {
         return fail_with(ESPIPE);
     }
@@ -144,7 +156,7 @@ int faulty_fstat(int fd, struct stat* info)
 int faulty_close(int fd)
 {
     FileFaults& f = faults();
-    f.calls.push_back("close");
+    note("close");
     const bool written = among(writing_descriptors(), fd);
     forget(path_descriptors(), fd);
     forget(writing_descriptors(), fd);
@@ -158,7 +170,7 @@ int faulty_close(int fd)
 int faulty_renameat(int from_folder, const char* from, int to_folder, const char* to, bool replace)
 {
     FileFaults& f = faults();
-    f.calls.push_back("rename");
+    note("rename");
     if (f.signal_at_rename != 0) {
         std::raise(f.signal_at_rename);
     }
@@ -170,13 +182,13 @@ int faulty_renameat(int from_folder, const char* from, int to_folder, const char
 
 int faulty_unlinkat(int folder, const char* name, int flags)
 {
-    faults().calls.push_back("unlink");
+    note("unlink");
     return system_file_layer().unlinkat(folder, name, flags);
 }
 
 int faulty_fdatasync(int fd)
 {
-    faults().calls.push_back("fdatasync");
+    note("fdatasync");
     if (faults().fdatasync_fails) {
         return fail_with(EIO);
     }
@@ -185,19 +197,19 @@ int faulty_fdatasync(int fd)
 
 int faulty_fsync(int fd)
 {
-    faults().calls.push_back("fsync");
+    note("fsync");
     return system_file_layer().fsync(fd);
 }
 
 int faulty_fchmod(int fd, mode_t mode)
 {
-    faults().calls.push_back("fchmod");
+    note("fchmod");
     return system_file_layer().fchmod(fd, mode);
 }
 
 int faulty_linkat(int from_folder, const char* from, int to_folder, const char* to, int flags)
 {
-    faults().calls.push_back("linkat");
+    note("linkat");
     if (faults().linkat_fails) {
         return fail_with(EIO);
     }

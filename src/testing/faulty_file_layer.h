@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "system/file_layer.h"
@@ -37,6 +39,10 @@ struct FileFaults {
     // counts once.
     std::vector<std::string> calls;
     std::vector<unsigned> created_modes;  // the mode of each named file made
+    // Called before each call is made, with its name as in `calls` (each
+    // write, and "read" for each read, too), so that a test can change the
+    // file system at that very step, as another process could.
+    std::function<void(std::string_view call)> before_call;
 };
 
 // The faulty layer, its faults reset to none.
