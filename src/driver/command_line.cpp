@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "driver/parameter_file.h"
 #include "driver/read_number.h"
 #include "driver/selected_field.h"
 #include "driver/selector.h"
@@ -23,6 +24,16 @@ void take_text(std::span<char> field, ValueField which, const char* value, Overl
         field[0] = '\0';
     }
     overlong.mark(which, !fits);
+}
+
+// Reads the length, or marks it refused when its text is longer than the
+// parameter file's `l` entry may be: such a length is no longer the one
+// written.
+void take_length(const char* value, RunParameters& parameters, OverlongValues& overlong)
+{
+    const bool fits = std::string_view(value).size() <= LENGTH_ENTRY_MOST_CHARACTERS;
+    parameters.requested_length = fits ? read_number(value) : 0;
+    overlong.mark(ValueField::length_text, !fits);
 }
 
 InfoRequest info_request_of(std::string_view argument)
@@ -51,7 +62,7 @@ void scan_command_line(std::span<char* const> arguments, RunParameters& paramete
             }
             ++at;
             if (entry->kind == SelectedKind::length) {
-                parameters.requested_length = read_number(arguments[at]);
+                take_length(arguments[at], parameters, overlong);
             } else {
                 take_text(text_field(parameters, entry->field), entry->field, arguments[at], overlong);
             }

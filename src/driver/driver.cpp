@@ -100,7 +100,10 @@ DriverRun run_driver_with_outcome(std::span<char* const> args, const Console& co
         if (parameter_file->regular_size()) {
             parameter_file_identity = parameter_file->identity();
         }
-        read_parameter_file(*parameter_file, parameters, overlong);
+        if (!read_parameter_file(*parameter_file, parameters, overlong)) {
+            say(console, Message::parameter_file_not_opened);
+            return {STATUS_NO_PARAMETER_FILE};
+        }
     }
 
     if (overlong.any()) {

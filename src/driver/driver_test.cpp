@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/parameter_text.h"
 #include "driver/run_parameters.h"
 #include "system/secret_memory.h"
 
@@ -169,11 +170,14 @@ std::vector<RunCase> run_cases()
         {"CtrlZAfterTheLineEndBelongsToTheNextLine", {"-e", "-p", P}, "-k key\n\x1A-k x\n", encrypt_echo("", "", "key"), 12},
         {"EntryFollowedDirectlyByCtrlZ", {"-e", "-p", P}, "-c crypted\n-k key\x1A", encrypt_echo("crypted", "", ""), 12},
         {"CtrlZAfterAZeroByte", {"-e", "-p", P}, "-k ab\0\x1A\n-k real\n"s, encrypt_echo("", "", "real"), 12},
-        {"ValueEndsAtAZeroByte", {"-e", "-p", P}, "-k ab\0cd\n-k other\n"s, encrypt_echo("", "", "ab"), 12},
+        // A zero byte in a value would cut it where the file goes on.
+        {"ZeroByteInAValueRefusesIt", {"-e", "-p", P}, "-k ab\0cd\n-k other\n"s, too_long("-k", 4095), 11},
+        {"ZeroByteAtTheEndOfAValueRefusesIt", {"-e", "-p", P}, "-c out.crypt\0\n"s, too_long("-c", 4095), 11},
+        {"ZeroByteInALengthRefusesIt", {"-m", "-p", P}, "-l 5000\0\n"s, too_long("-l", 19), 11},
         {"ZeroFirstByteDoesNotEndTheLine", {"-c", "none", "-p", P}, "\0d\n"s, decrypt_echo("none", "", ""), 12},
         {"ZeroThirdByteDoesNotEndTheLine", {"-d", "-c", "none", "-p", P}, "-k\0x\n"s, decrypt_echo("none", "", "x"), 12},
         {"ZeroSelectorSelectsNothing", {"-c", "none", "-p", P}, "-\0d\n\0\0e\n"s, MODE_MISSING, 11},
-        {"ZeroAfterTheFourthByteEndsTheValue", {"-e", "-p", P}, "\0k\0a\0b\n-k other\n"s, encrypt_echo("", "", "a"), 12},
+        {"ZeroAfterTheFourthByteRefusesTheValue", {"-e", "-p", P}, "\0k\0a\0b\n-k other\n"s, too_long("-k", 4095), 11},
         {"CtrlZModeLineIgnored", {"-p", P}, "-e\x1A\n-d\n", decrypt_echo("", "", ""), 12},
         // A line longer than one read: a value on it is refused, never cut,
         // and its rest is never an entry of its own.
@@ -247,7 +251,15 @@ std::vector<RunCase> run_cases()
         {"LengthEntryOf19Fits", {"-m", "-p", P}, "-l 0000000000000001234\n", make_echo(0, "", "1234"), 12},
         {"LengthEntryTooLong", {"-m", "-p", P}, "-l 00000000000000001234\n", too_long("-l", 19), 11},
         {"LengthEntryTooLongAfterALength", {"-m", "-l", "7", "-p", P}, "-l 00000000000000001234\n", make_echo(0, "", "7"), 12},
-        {"LongLengthOnCommandLineIsNoText", {"-m", "-l", "00000000000000000000001234", "-p", P}, "", make_echo(0, "", "1234"), 12},
+        // The command line's -l takes as many characters as the l entry.
+        {"LengthSwitchOf19Fits", {"-m", "-l", "0000000000000001234", "-p", P}, "", make_echo(0, "", "1234"), 12},
+        {"LengthSwitchTooLong", {"-m", "-l", "12345678901234567890", "-p", P}, "", too_long("-l", 19), 11},
+        {"LengthSwitchTooLongThenFitting", {"-m", "-l", "12345678901234567890", "-l", "7", "-p", P}, "", make_echo(0, "", "7"), 12},
+        {"LengthSwitchTooLongBeatsTheFile", {"-m", "-l", "00000000000000000001234", "-p", P}, "-l 5000\n", too_long("-l", 19), 11},
+        // A parameter file is read up to 1 MiB: one that goes on is none.
+        {"ParameterFileOfTheMostBytes", {"-p", P}, "-e\n" + std::string(PARAMETER_FILE_MOST_BYTES - 3, '\n'), encrypt_echo("", "", ""), 12},
+        {"ParameterFilePastTheMostBytes", {"-p", P}, "-e\n" + std::string(PARAMETER_FILE_MOST_BYTES - 2, '\n'), NO_PARAMETER_FILE, 14},
+        {"ParameterFileLineWithoutEnd", {"-e", "-p", P}, std::string(PARAMETER_FILE_MOST_BYTES + 1, '\0'), NO_PARAMETER_FILE, 14},
         {"ParameterFileNameTooLong", {"-e", "-p", "/" + path4095}, std::nullopt, too_long("-p", 4095), 11},
         {"ParameterFileNameTooLongNamesTheOthers", {"-e", "-c", path4096, "-p", "/" + path4095}, std::nullopt, too_long("-p", 4095) + too_long("-c", 4095), 11},
         {"TooLongButNoParameterFile", {"-e", "-k", path4096}, std::nullopt, NO_PARAMETER_FILE, 14},

@@ -39,19 +39,20 @@ bool skip_rest_of_line(InputFile& file, ParameterText& text, bool& cut)
         }
         cut = true;
     }
-    return !file.failed();
+    return !file.failed() && !text.too_long();
 }
 
 // One read of a line into `line`, zero-terminated. Nothing at the end of the
 // file; nothing also when a read fails, so a line cut short by the failure is
-// dropped rather than taken as a shorter value.
+// dropped rather than taken as a shorter value, and so is one cut by the
+// end of what is read of a parameter file.
 std::optional<LineRead> read_line(InputFile& file, ParameterText& text, LineBuffer& line)
 {
     std::size_t count = 0;
     while (count < LINE_READ_MOST_BYTES) {
         const std::optional<std::uint8_t> byte = text.next();
         if (!byte) {
-            if (file.failed() || count == 0) {
+            if (file.failed() || text.too_long() || count == 0) {
                 return std::nullopt;
             }
             break;
@@ -70,25 +71,26 @@ std::optional<LineRead> read_line(InputFile& file, ParameterText& text, LineBuff
     return LineRead{count, cut};
 }
 
-// A value whose line was cut is refused as too long: its first part would
-// be another value than the one written.
-void fill_text(std::span<char> field, ValueField which, std::string_view value, bool cut,
+// A value whose line was cut, or that holds a zero byte, is `unusable`: it
+// is refused as too long, since its first part would be another value than
+// the one written.
+void fill_text(std::span<char> field, ValueField which, std::string_view value, bool unusable,
                OverlongValues& overlong)
 {
-    if (!is_empty(field) || overlong.contains(which) || (value.empty() && !cut)) {
+    if (!is_empty(field) || overlong.contains(which) || (value.empty() && !unusable)) {
         return;
     }
-    if (cut || !store_text(field, value)) {
+    if (unusable || !store_text(field, value)) {
         overlong.mark(which, true);
     }
 }
 
-void fill_length(std::string_view value, bool cut, RunParameters& parameters, OverlongValues& overlong)
+void fill_length(std::string_view value, bool unusable, RunParameters& parameters, OverlongValues& overlong)
 {
     if (parameters.requested_length != 0 || overlong.contains(ValueField::length_text)) {
         return;
     }
-    if (cut || value.size() > LENGTH_ENTRY_MOST_CHARACTERS) {
+    if (unusable || value.size() > LENGTH_ENTRY_MOST_CHARACTERS) {
         overlong.mark(ValueField::length_text, true);
         return;
     }
@@ -107,31 +109,35 @@ void fill_mode(std::uint8_t mode, RunParameters& parameters)
 // `line` is the line without its line end, followed by a zero byte in its
 // buffer. A zero byte among the first three does not end the line: the first
 // and the third are not examined, and a zero selector selects nothing. From
-// the fourth on, a zero byte ends the value, as it ends every text field.
+// the fourth on, a zero byte would end the value where the file goes on, so
+// a value holding one is refused like one too long: its first part would be
+// another value than the one written.
 void apply_entry(std::string_view line, bool cut, RunParameters& parameters, OverlongValues& overlong)
 {
-    const std::string_view value(line.size() > 3 ? line.data() + 3 : "");
+    // An empty value still points into the buffer, at the line's end.
+    const std::string_view value = line.substr(std::min<std::size_t>(3, line.size()));
     const std::optional<SelectedField> entry = selected_field(selector_of(line));
     // A parameter file names no other parameter file.
     if (!entry || entry->field == ValueField::parameter_file) {
         return;
     }
+    const bool unusable = cut || value.find('\0') != std::string_view::npos;
     switch (entry->kind) {
     case SelectedKind::mode:
         fill_mode(entry->mode, parameters);
         break;
     case SelectedKind::text:
-        fill_text(text_field(parameters, entry->field), entry->field, value, cut, overlong);
+        fill_text(text_field(parameters, entry->field), entry->field, value, unusable, overlong);
         break;
     case SelectedKind::length:
-        fill_length(value, cut, parameters, overlong);
+        fill_length(value, unusable, parameters, overlong);
         break;
     }
 }
 
 }  // namespace
 
-void read_parameter_file(InputFile& file, RunParameters& parameters, OverlongValues& overlong)
+bool read_parameter_file(InputFile& file, RunParameters& parameters, OverlongValues& overlong)
 {
     LineBuffer line;
     // A line may hold the authentication.
@@ -147,4 +153,5 @@ void read_parameter_file(InputFile& file, RunParameters& parameters, OverlongVal
         line[length] = '\0';
         apply_entry(std::string_view(line.data(), length), read->cut, parameters, overlong);
     }
+    return !text.too_long();
 }

@@ -24,5 +24,8 @@ inline constexpr std::size_t LENGTH_ENTRY_MOST_CHARACTERS = 19;
 // kind wins. A mode entry that takes effect sets the status to 12. A line
 // holding Ctrl-Z anywhere, and any line naming no entry, is ignored. A value
 // too long for the field it would fill, or on a line longer than one read,
-// is marked in `overlong` and the field stays empty. Prints nothing.
-void read_parameter_file(InputFile& file, RunParameters& parameters, OverlongValues& overlong);
+// is marked in `overlong` and the field stays empty; so is a value holding
+// a zero byte. False, once PARAMETER_FILE_MOST_BYTES have been read, for a
+// file that goes on past them: no real parameter file is that long, and one
+// without an end (/dev/zero) would be read for ever. Prints nothing.
+bool read_parameter_file(InputFile& file, RunParameters& parameters, OverlongValues& overlong);

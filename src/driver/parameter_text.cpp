@@ -10,6 +10,7 @@
 ParameterText::ParameterText(InputFile& file) : file_(file)
 {
     start_end_ = file_.read(std::span(start_.data(), start_.size()));
+    read_ = start_end_;
     const auto starts_with = [&](std::initializer_list<std::uint8_t> mark) {
         return start_end_ >= mark.size() && std::equal(mark.begin(), mark.end(), start_.begin());
     };
@@ -37,7 +38,11 @@ std::optional<std::uint8_t> ParameterText::next_raw()
         return start_[start_at_++];
     }
     std::uint8_t byte = 0;
-    if (file_.read(std::span(&byte, 1)) == 0) {
+    if (too_long_ || file_.read(std::span(&byte, 1)) == 0) {
+        return std::nullopt;
+    }
+    if (++read_ > PARAMETER_FILE_MOST_BYTES) {
+        too_long_ = true;
         return std::nullopt;
     }
     return byte;

@@ -8,7 +8,12 @@
 
 #include "system/file_layer.h"
 
-// Reads `file` byte by byte from its start. A UTF-8 byte-order mark at the
+// The most bytes of a parameter file that are read: far more than a real
+// one holds (its six entries take a few KiB), so that a file without an end
+// (/dev/zero) cannot keep a run reading.
+inline constexpr std::size_t PARAMETER_FILE_MOST_BYTES = std::size_t{1} << 20;
+
+// Reads `file` byte by byte from its start, up to PARAMETER_FILE_MOST_BYTES. A UTF-8 byte-order mark at the
 // start is skipped. A file that starts with a UTF-16 byte-order mark (little
 // or big endian) is read as UTF-16 of that order and handed on as UTF-8; a
 // lone surrogate and an odd last byte each become U+FFFD. Anything else is
@@ -20,9 +25,11 @@ public:
     ParameterText(const ParameterText&) = delete;
     ParameterText& operator=(const ParameterText&) = delete;
 
-    // The next byte; nothing at the end of the file or after a failed read
-    // (the file's failed() tells which).
+    // The next byte; nothing at the end of the file, after a failed read
+    // (the file's failed() tells it) and once the file has gone on past
+    // PARAMETER_FILE_MOST_BYTES (too_long() tells it).
     std::optional<std::uint8_t> next();
+    bool too_long() const { return too_long_; }
 
 private:
     enum class Encoding { utf8, utf16_little, utf16_big };
@@ -32,6 +39,8 @@ private:
     bool decode_next();
 
     InputFile& file_;
+    std::size_t read_ = 0;  // the file's bytes read so far
+    bool too_long_ = false;
     Encoding encoding_ = Encoding::utf8;
     // The first bytes, read to find a byte-order mark, that belong to the text.
     std::array<std::uint8_t, 3> start_{};
