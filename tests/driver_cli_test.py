@@ -170,8 +170,9 @@ class ExitStatus(unittest.TestCase):
 
 
 class ZeroBytesInParameterFileLines(unittest.TestCase):
-    """A zero byte ends a value, but not a line: the first and third bytes of
-    a line are not examined, and a zero selector selects nothing."""
+    """A zero byte in a value refuses it, as one too long, since it would
+    cut it; it does not end a line: the first and third bytes of a line are
+    not examined, and a zero selector selects nothing."""
 
     @staticmethod
     def echo(language, mode, crypted, key):
@@ -188,8 +189,8 @@ class ZeroBytesInParameterFileLines(unittest.TestCase):
              lambda e: self.echo(e, "-d", "none", "x") + printed(e, "crypted_file_not_opened")),
             ("zero selector", ["-c", "none", "-p", "run.par"], b"-\0d\n", 11,
              lambda e: printed(e, "mode_missing")),
-            ("zero inside the value", ["-e", "-c", "none", "-p", "run.par"], b"-k ab\0cd\n-k other\n", 12,
-             lambda e: self.echo(e, "-e", "none", "ab") + printed(e, "plain_file_not_opened")),
+            ("zero inside the value", ["-e", "-c", "none", "-p", "run.par"], b"-k ab\0cd\n-k other\n", 11,
+             lambda e: printed(e, ("value_too_long", "-k", 4095))),
         )
         for language in EDITIONS:
             for name, arguments, parameter_file, status, output in cases:

@@ -248,9 +248,11 @@ def limit_file_size(limit):
 
 
 class OtherUser:
-    """Another user of this machine (nobody), for the tests that act as one:
-    the tests run as root, and `command` runs a command as that user, by
-    setpriv, without the tests' groups.
+    """Another user of this machine (nobody, or the user of `ids`, a user id
+    and group id that need no account), for the tests that act as one: the
+    tests run as root, and `command` runs a command as that user, by
+    setpriv, without the tests' groups but with `groups`, ids of groups that
+    need no entry either.
 
     What that user must reach goes into `folder`, a folder of the helper's
     own in the system's temporary folder (root's, open to all to enter, never
@@ -261,9 +263,12 @@ class OtherUser:
 
     NAME = "nobody"
 
-    def __init__(self):
-        account = pwd.getpwnam(self.NAME)
-        self.uid, self.gid = account.pw_uid, account.pw_gid
+    def __init__(self, ids=None, groups=()):
+        if ids is None:
+            account = pwd.getpwnam(self.NAME)
+            ids = account.pw_uid, account.pw_gid
+        self.uid, self.gid = ids
+        self.groups = tuple(groups)
         self.copies = {}
         self.folder = tempfile.mkdtemp(prefix="orvan-other-user-")
         try:
@@ -280,15 +285,16 @@ class OtherUser:
             raise
 
     @classmethod
-    def for_test(cls, test):
-        """One for `test`, closed after it."""
-        user = cls()
+    def for_test(cls, test, **options):
+        """One for `test` (with the options of the constructor), closed after it."""
+        user = cls(**options)
         test.addCleanup(user.close)
         return user
 
     def command(self, *arguments):
         """The command line that runs `arguments` as the user."""
-        return ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid, "--clear-groups", *arguments]
+        groups = ["--groups=" + ",".join(map(str, self.groups))] if self.groups else ["--clear-groups"]
+        return ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid, *groups, *arguments]
 
     def give(self, path):
         """Makes the file or folder at `path` the user's; returns the path."""

@@ -44,12 +44,20 @@ std::deque<std::string> parts_of(std::string_view path)
     return parts;
 }
 
-// The text of the link open as `link` (O_PATH | O_NOFOLLOW); nothing when it
-// cannot be read or is empty.
-std::optional<std::string> link_text(int link)
+// The text of the link open as `link` (O_PATH | O_NOFOLLOW), `name` in
+// `folder`; nothing when it cannot be read or is empty.
+std::optional<std::string> link_text(int link, [[maybe_unused]] int folder, [[maybe_unused]] const std::string& name)
 {
     std::array<char, PATH_MAX> text;
+#ifdef __EMSCRIPTEN__
+    // The browser's file system reads a link only by its name; no other
+    // user shares its folders.
+    const ssize_t length = ::readlinkat(folder, name.c_str(), text.data(), text.size());
+#else
+    // Read from the link that was looked up, not by its name, which
+    // another user of a shared folder could give to a link of their own.
     const ssize_t length = ::readlinkat(link, "", text.data(), text.size());
+#endif
     if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) {
         return std::nullopt;
     }
@@ -168,7 +176,7 @@ std::optional<PathEnd> walk_output_path(const std::string& path, bool follow_las
                 }
                 return std::nullopt;
             }
-            const std::optional<std::string> text = link_text(found.get());
+            const std::optional<std::string> text = link_text(found.get(), end.folder.get(), part);
             if (!link_may_be_followed(end.folder_info, info) || !text || (last && text->back() == '/')) {
                 return std::nullopt;
             }
