@@ -46,7 +46,8 @@ std::deque<std::string> parts_of(std::string_view path)
 
 // The text of the link open as `link` (O_PATH | O_NOFOLLOW), `name` in
 // `folder`; nothing when it cannot be read or is empty.
-std::optional<std::string> link_text(int link, [[maybe_unused]] int folder, [[maybe_unused]] const std::string& name)
+std::optional<std::string> link_text([[maybe_unused]] int link, [[maybe_unused]] int folder,
+                                     [[maybe_unused]] const std::string& name)
 {
     std::array<char, PATH_MAX> text;
 #ifdef __EMSCRIPTEN__
@@ -62,6 +63,20 @@ std::optional<std::string> link_text(int link, [[maybe_unused]] int folder, [[ma
         return std::nullopt;
     }
     return std::string(text.data(), static_cast<std::size_t>(length));
+}
+
+// After a lookup that failed: whether the browser's file system, which
+// opens no link itself (O_PATH | O_NOFOLLOW gives ELOOP there), found a link
+// `name` in `folder`; `info` then tells of it. Never elsewhere.
+bool link_by_name([[maybe_unused]] int folder, [[maybe_unused]] const std::string& name,
+                  [[maybe_unused]] struct stat& info)
+{
+#ifdef __EMSCRIPTEN__
+    return errno == ELOOP && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISLNK(info.st_mode);
+#else
+    return false;
+#endif
 }
 
 bool on_proc(int folder)
@@ -152,15 +167,16 @@ std::optional<PathEnd> walk_output_path(const std::string& path, bool follow_las
             continue;
         }
         Descriptor found(::openat(end.folder.get(), part.c_str(), LOOKUP));
+        struct stat info;
         if (!found.held()) {
             if (last && errno == ENOENT) {
                 end.name = part;  // the file to make
                 return end;
             }
-            return std::nullopt;
-        }
-        struct stat info;
-        if (::fstat(found.get(), &info) != 0) {
+            if (!link_by_name(end.folder.get(), part, info) || (last && !follow_last)) {
+                return std::nullopt;
+            }
+        } else if (::fstat(found.get(), &info) != 0) {
             return std::nullopt;
         }
         if (S_ISLNK(info.st_mode) && (follow_last || !last)) {
@@ -186,9 +202,6 @@ std::optional<PathEnd> walk_output_path(const std::string& path, bool follow_las
             }
             const std::deque<std::string> linked = parts_of(*text);
             parts.insert(parts.begin(), linked.begin(), linked.end());
-            if (parts.empty()) {
-                return std::nullopt;  // the link named "/"
-            }
             continue;
         }
         if (!last) {
