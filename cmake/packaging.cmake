@@ -3,18 +3,18 @@
 #   cmake --install build/release --prefix /opt/orvan
 #   cd build/release && cpack -G DEB
 #
-# Three install components: "orvan" (the programs, manual pages, README and
-# example) goes everywhere; "licence" (LICENSE) only into a plain install, as
+# Three install components: "orvan" (the programs, manual pages, shell
+# completions, README and example) goes everywhere; "licence" (LICENSE) only into a plain install, as
 # the package holds the licence in its copyright file; "debian" (copyright,
 # changelog, lintian overrides) only into the package.
 include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME orvan)
 
-install(TARGETS orvan-en orvan-de RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS orvan-en orvan-de orvan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (cmake --install --strip, and cpack) also drops the
 # .comment section, which only names the compiler, as Debian's own packages do.
 if(CMAKE_STRIP)
-    foreach(program orvan-en orvan-de)
+    foreach(program orvan-en orvan-de orvan)
         install(CODE "
             if(CMAKE_INSTALL_DO_STRIP)
                 execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
@@ -46,13 +46,24 @@ function(orvan_gzipped source folder result)
     set(${result} ${installed} PARENT_SCOPE)
 endfunction()
 
-set(orvan_man_sources ${CMAKE_CURRENT_SOURCE_DIR}/man/orvan-en.1 ${CMAKE_CURRENT_SOURCE_DIR}/man/orvan-de.1)
+set(orvan_man_sources ${CMAKE_CURRENT_SOURCE_DIR}/man/orvan-en.1 ${CMAKE_CURRENT_SOURCE_DIR}/man/orvan-de.1
+    ${CMAKE_CURRENT_SOURCE_DIR}/man/orvan.1 ${CMAKE_CURRENT_SOURCE_DIR}/man/de/orvan.1)
 orvan_gzipped(${CMAKE_CURRENT_SOURCE_DIR}/man/orvan-en.1 man orvan_man_en)
 orvan_gzipped(${CMAKE_CURRENT_SOURCE_DIR}/man/orvan-de.1 man orvan_man_de)
+orvan_gzipped(${CMAKE_CURRENT_SOURCE_DIR}/man/orvan.1 man orvan_man_program)
+orvan_gzipped(${CMAKE_CURRENT_SOURCE_DIR}/man/de/orvan.1 man-de orvan_man_program_de)
 orvan_gzipped(${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/changelog debian orvan_changelog)
-add_custom_target(orvan_gzipped_docs ALL DEPENDS ${orvan_man_en} ${orvan_man_de} ${orvan_changelog})
-install(FILES ${orvan_man_en} ${orvan_man_de} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${orvan_man_de} DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
+add_custom_target(orvan_gzipped_docs ALL DEPENDS ${orvan_man_en} ${orvan_man_de} ${orvan_man_program}
+    ${orvan_man_program_de} ${orvan_changelog})
+install(FILES ${orvan_man_en} ${orvan_man_de} ${orvan_man_program} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${orvan_man_de} ${orvan_man_program_de} DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
+
+# The orvan program's shell completions, where bash-completion looks for
+# them and where Debian's zsh does (add that folder to fpath for another
+# prefix).
+install(FILES packaging/completion/orvan.bash RENAME orvan
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES packaging/completion/_orvan DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/encrypt.par DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
@@ -87,7 +98,7 @@ install(FILES packaging/debian/lintian-overrides RENAME orvan
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvan)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "file encryption with key files, English and German editions")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "file encryption with key files, for scripts and in two editions")
 set(CPACK_PACKAGE_DESCRIPTION [=[
 orvan encrypts and decrypts files with a stream cipher of its own, and makes
 the key files that cipher draws its key material from. It reads and writes
@@ -99,8 +110,12 @@ Each run does one of three things: encrypt a plain file into a crypted file
 a key file of a chosen length from an authentication text (-m). Parameters
 come from the command line and from a parameter file.
 
-The package holds two programs that differ only in the language of their
-messages: orvan-en (English) and orvan-de (German).
+The program orvan does this with commands, many files at once on every
+processor, messages in English or German after the locale, exit statuses
+that tell success from failure and JSON output for scripts. The compatible
+programs orvan-en (English) and orvan-de (German) keep the parameter files
+and the statuses of earlier versions and differ only in the language of
+their messages.
 
 The cipher is a compatibility format, not a vetted modern cipher; see the
 SECURITY section of the manual pages.]=])

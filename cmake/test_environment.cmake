@@ -1,9 +1,10 @@
 # How tests run the built programs, natively or under Wine.
 #
-# orvan_program_tests(<test>...) gives tests that run orvan-en and orvan-de
-# from a Python script the programs' paths (ORVAN_EN, ORVAN_DE, and
-# ORVAN_GIVEN_OFFSETS_EN, ORVAN_GIVEN_OFFSETS_DE for their test builds, whose
-# encryption takes its offsets from ORVAN_GIVEN_OFFSETS), the system
+# orvan_program_tests(<test>...) gives tests that run orvan-en, orvan-de and
+# orvan from a Python script the programs' paths (ORVAN_EN, ORVAN_DE,
+# ORVAN_PROGRAM, and ORVAN_GIVEN_OFFSETS_EN, ORVAN_GIVEN_OFFSETS_DE for the
+# editions' test builds, whose encryption takes its offsets from
+# ORVAN_GIVEN_OFFSETS), the system
 # they were built for (ORVAN_TARGET_SYSTEM) and, in a Windows build, the
 # command that runs a Windows program (ORVAN_RUNNER): the host's Python runs
 # the test and starts each program under Wine, so a failed test fails the run
@@ -36,6 +37,7 @@ function(orvan_program_tests)
     set(environment
         "ORVAN_EN=$<TARGET_FILE:orvan-en>"
         "ORVAN_DE=$<TARGET_FILE:orvan-de>"
+        "ORVAN_PROGRAM=$<TARGET_FILE:orvan>"
         "ORVAN_GIVEN_OFFSETS_EN=$<TARGET_FILE:orvan-en-given-offsets>"
         "ORVAN_GIVEN_OFFSETS_DE=$<TARGET_FILE:orvan-de-given-offsets>"
         "ORVAN_TARGET_SYSTEM=${CMAKE_SYSTEM_NAME}"

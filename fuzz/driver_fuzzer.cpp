@@ -1,10 +1,19 @@
-// The driver from arbitrary arguments and parameter-file bytes to its echo.
+// The driver from arbitrary arguments and parameter-file bytes to its echo,
+// and the orvan program's command line from arbitrary arguments.
 //
-// Input: byte 0 chooses the edition (bit 0) and the number of arguments
-// (bits 1 to 4); then that many arguments, each ended by a zero byte; the
-// rest is the parameter file. An argument "@" stands for the parameter
-// file's path. A line feed inside an argument is read as a blank, so that
-// each printed line stays one line.
+// Input: byte 0 chooses the edition (bit 0), the number of arguments
+// (bits 1 to 4) and the orvan program instead of an edition (bit 5); then
+// that many arguments, each ended by a zero byte; the rest is the parameter
+// file. An argument "@" stands for the parameter file's path. A line feed
+// inside an argument is read as a blank, so that each printed line stays
+// one line.
+//
+// For the orvan program, checked: reading the arguments twice gives the same
+// result; a usage error fills every placeholder of its text, in both
+// languages, as one line, and names a word that was typed when it is an
+// unknown option or command; accepted options hold what their command needs
+// (a key file and files, one key file for keygen, one file for -o, standard
+// input once), and every file is an argument as typed.
 //
 // The driver gets a file layer that opens nothing but the parameter file,
 // and that only for reading: a working mode that starts fails at its first
@@ -19,12 +28,16 @@
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <fcntl.h>
 
 #include "driver/driver.h"
+#include "driver/orvan_options.h"
+#include "driver/orvan_report.h"
 #include "testing/captured_console.h"
 #include "testing/scratch_folder.h"
 #include "testing/terminal_testing.h"
@@ -118,6 +131,71 @@ std::string usage_screen(Catalogue catalogue)
     return screen;
 }
 
+std::size_t placeholders(const char* text)
+{
+    std::size_t count = 0;
+    for (const char* at = std::strstr(text, "%s"); at != nullptr; at = std::strstr(at + 2, "%s")) {
+        ++count;
+    }
+    return count;
+}
+
+bool typed(const std::vector<std::string>& arguments, const std::string& word)
+{
+    return std::any_of(arguments.begin(), arguments.end(),
+                       [&](const std::string& argument) { return argument.rfind(word, 0) == 0 ||
+                                                                 argument.find(word.substr(1)) != std::string::npos; });
+}
+
+bool same(const std::variant<OrvanOptions, UsageError>& a, const std::variant<OrvanOptions, UsageError>& b)
+{
+    if (a.index() != b.index()) {
+        return false;
+    }
+    if (const auto* error = std::get_if<UsageError>(&a)) {
+        return error->text == std::get<UsageError>(b).text && error->values == std::get<UsageError>(b).values;
+    }
+    const OrvanOptions& x = std::get<OrvanOptions>(a);
+    const OrvanOptions& y = std::get<OrvanOptions>(b);
+    return x.command == y.command && x.key == y.key && x.output == y.output && x.files == y.files &&
+           x.length == y.length && x.jobs == y.jobs && x.force == y.force && x.json == y.json;
+}
+
+void check_orvan_arguments(const std::vector<std::string>& arguments)
+{
+    const std::span<const std::string> given(arguments.data() + 1, arguments.size() - 1);
+    const auto result = parse_orvan_arguments(given);
+    FUZZ_CHECK(same(result, parse_orvan_arguments(given)));
+    if (const auto* error = std::get_if<UsageError>(&result)) {
+        for (const OrvanCatalogue catalogue : {orvan_english_text, orvan_german_text}) {
+            FUZZ_CHECK(placeholders(catalogue(error->text)) == error->values.size());
+            const std::string line = filled(catalogue(error->text), error->values);
+            FUZZ_CHECK(line.find('\n') == std::string::npos);
+        }
+        if (error->text == OrvanText::unknown_option || error->text == OrvanText::unknown_option_nearest ||
+            error->text == OrvanText::unknown_command || error->text == OrvanText::unknown_command_nearest) {
+            FUZZ_CHECK(typed(std::vector<std::string>(given.begin(), given.end()), error->values.front()));
+        }
+        return;
+    }
+    const OrvanOptions& options = std::get<OrvanOptions>(result);
+    for (const std::string& file : options.files) {
+        FUZZ_CHECK(std::find(given.begin(), given.end(), file) != given.end());
+    }
+    if (options.help || options.version) {
+        return;
+    }
+    FUZZ_CHECK(options.command != OrvanCommand::none);
+    if (options.command == OrvanCommand::keygen) {
+        FUZZ_CHECK(options.files.size() == 1 && options.length >= 2000);
+        return;
+    }
+    FUZZ_CHECK(options.key.has_value() && !options.files.empty());
+    FUZZ_CHECK(!options.output || options.files.size() == 1);
+    FUZZ_CHECK(std::count(options.files.begin(), options.files.end(), "-") <= 1);
+    FUZZ_CHECK(!options.jobs || (*options.jobs >= 1 && *options.jobs <= ORVAN_MOST_JOBS));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -142,6 +220,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             c = c == '\n' ? ' ' : c;
         }
         arguments.push_back(argument == "@" ? parameter_path : argument);
+    }
+    if ((control & 0x20) != 0) {
+        check_orvan_arguments(arguments);
+        return 0;
     }
     const std::span<const std::uint8_t> parameter_bytes(data + at, size - at);
     write_whole_file(parameter_path, {parameter_bytes.begin(), parameter_bytes.end()});

@@ -9,5 +9,5 @@ if(NOT TARGET orvan_fuzz_support)
         ${PROJECT_SOURCE_DIR}/fuzz/message_lines.cpp
         ${PROJECT_SOURCE_DIR}/src/testing/reference_cipher_test_support.cpp)
     target_include_directories(orvan_fuzz_support PUBLIC ${PROJECT_SOURCE_DIR}/fuzz)
-    target_link_libraries(orvan_fuzz_support PUBLIC orvan_core orvan_catalogue_en orvan_catalogue_de)
+    target_link_libraries(orvan_fuzz_support PUBLIC orvan_core orvan_catalogue_en orvan_catalogue_de orvan_cli)
 endif()

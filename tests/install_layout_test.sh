@@ -20,7 +20,8 @@ mkdir -p "$scratch"
 "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
     { cat "$scratch/install.log"; echo "FAIL: cmake --install"; exit 1; }
 
-expected="bin/orvan-de
+expected="bin/orvan
+bin/orvan-de
 bin/orvan-en
 include/orvan/orvan.h
 lib/cmake/orvan/orvanConfig.cmake
@@ -28,19 +29,25 @@ lib/cmake/orvan/orvanConfigVersion.cmake
 lib/cmake/orvan/orvanTargets-$config.cmake
 lib/cmake/orvan/orvanTargets.cmake
 lib/liborvan.a
+share/bash-completion/completions/orvan
 share/doc/orvan/LICENSE
 share/doc/orvan/README.md
 share/doc/orvan/examples/encrypt.par
 share/man/de/man1/orvan-de.1.gz
+share/man/de/man1/orvan.1.gz
 share/man/man1/orvan-de.1.gz
-share/man/man1/orvan-en.1.gz"
+share/man/man1/orvan-en.1.gz
+share/man/man1/orvan.1.gz
+share/zsh/vendor-completions/_orvan"
 installed=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
 [[ $installed == "$expected" ]] ||
     fail "installed files differ from the expected ones:$(diff <(echo "$expected") <(echo "$installed") | sed 's/^/\n    /')"
 
-for program in orvan-en orvan-de; do
+for program in orvan-en orvan-de orvan; do
     [[ $(stat -c %a "$prefix/bin/$program" 2>/dev/null) == 755 ]] || fail "$program is not installed with mode 755"
 done
+version=$(cd "$scratch" && PATH="$prefix/bin:$PATH" orvan --version)
+[[ $version =~ ^orvan\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "orvan --version from the PATH printed '$version'"
 
 # The usage screen's first line, and its status.
 check_usage() {
@@ -76,7 +83,9 @@ if command -v man >/dev/null; then
     check_found "$man_path/man1/orvan-en.1.gz" -w orvan-en
     check_found "$man_path/man1/orvan-de.1.gz" -w orvan-de
     check_found "$man_path/de/man1/orvan-de.1.gz" -L de -w orvan-de
-    for page in man1/orvan-en.1.gz man1/orvan-de.1.gz de/man1/orvan-de.1.gz; do
+    check_found "$man_path/man1/orvan.1.gz" -L en -w orvan
+    check_found "$man_path/de/man1/orvan.1.gz" -L de -w orvan
+    for page in man1/orvan-en.1.gz man1/orvan-de.1.gz de/man1/orvan-de.1.gz man1/orvan.1.gz de/man1/orvan.1.gz; do
         err=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$man_path/$page" 2>&1 >/dev/null)
         [[ -z $err ]] || fail "man -l $page warned: $err"
     done

@@ -2,7 +2,8 @@
 # Checks the manual pages given as arguments: each renders on every output
 # device man uses without a single warning of the formatter or of man, its
 # NAME line gives a whatis entry, it has the sections a page of this kind
-# needs, and its OPTIONS section has an item for every switch.
+# needs, its OPTIONS section has an item for every switch and its EXIT STATUS
+# section one for every status.
 set -uo pipefail
 
 failures=0
@@ -28,16 +29,28 @@ for tool in groff man lexgrog; do
 done
 
 for page in "$@"; do
-    name=$(basename "$page" .1)
-    case $name in
-    orvan-en)
+    # The editions' switches; the orvan program's options, each with its
+    # long form.
+    switches=(-e -d -m -k -p -c -f -l -a) codes=(0 11 12 14)
+    orvan_switches=("-k, --key" "-o, --output" "-C, --output-dir" "-f, --force" "-j, --jobs" "-q, --quiet"
+                    --json --suffix "-l, --length" --authentication-file "-h, --help" --version)
+    case $page in
+    */orvan-en.1)
         sections=(NAME SYNOPSIS DESCRIPTION OPTIONS "PARAMETER FILE" FILES "EXIT STATUS"
                   EXAMPLES SECURITY "SEE ALSO")
         options=OPTIONS statuses="EXIT STATUS" ;;
-    orvan-de)
+    */orvan-de.1)
         sections=(BEZEICHNUNG ÜBERSICHT BESCHREIBUNG OPTIONEN PARAMETERDATEI DATEIEN EXIT-STATUS
                   BEISPIELE SICHERHEIT "SIEHE AUCH")
         options=OPTIONEN statuses=EXIT-STATUS ;;
+    */de/orvan.1)
+        sections=(BEZEICHNUNG ÜBERSICHT BESCHREIBUNG BEFEHLE OPTIONEN EXIT-STATUS UMGEBUNGSVARIABLEN
+                  BEISPIELE SICHERHEIT "SIEHE AUCH")
+        options=OPTIONEN statuses=EXIT-STATUS switches=("${orvan_switches[@]}") codes=(0 1 2) ;;
+    */orvan.1)
+        sections=(NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS "EXIT STATUS" ENVIRONMENT
+                  EXAMPLES SECURITY "SEE ALSO")
+        options=OPTIONS statuses="EXIT STATUS" switches=("${orvan_switches[@]}") codes=(0 1 2) ;;
     *)
         fail "$page: no expectations for a page of this name"
         continue ;;
@@ -65,24 +78,27 @@ for page in "$@"; do
         printf '%s\n' "$text" | awk -v h="$1" '/^[^ ]/ { on = ($0 == h); next } on'
     }
     # The synopsis fits an 80-column terminal and breaks its lines only
-    # between a switch with its value and the next.
+    # between a switch with its value and the next, or before an operand.
     synopsis=$(env LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null |
                awk '/^[^ ]/ { on = (++heading == 3); next } on && NF')
     while IFS= read -r line; do
         width=$(LC_ALL=C.UTF-8 && echo "${#line}")
         ((width <= 80)) || fail "$page: synopsis line wider than 80 columns: $line"
-        [[ $line =~ ^\ {7}[^\ ] || $line =~ ^\ +[-[] ]] || fail "$page: synopsis line breaks inside a switch: $line"
+        # A continued line starts with a switch, or with a file operand
+        # after a line that ends with no switch waiting for its value.
+        [[ $line =~ ^\ {7}[^\ ] || $line =~ ^\ +[-[] || $line =~ ^\ +[[:alpha:]] ]] ||
+            fail "$page: synopsis line breaks inside a switch: $line"
         [[ $line != *- && ! $line =~ \ \[?-[a-z]$ ]] || fail "$page: synopsis line parts a value: $line"
     done <<<"$synopsis"
     [[ -n $synopsis ]] || fail "$page: no synopsis at 80 columns"
 
     items=$(section "$options")
-    for switch in e d m k p c f l a; do
-        grep -qE "^       -$switch( |\$)" <<<"$items" || fail "$page: $options has no item for -$switch"
+    for switch in "${switches[@]}"; do
+        grep -qE -- "^       $switch( |\$)" <<<"$items" || fail "$page: $options has no item for $switch"
     done
-    codes=$(section "$statuses")
-    for status in 0 11 12 14; do
-        grep -qE "^       $status( |\$)" <<<"$codes" || fail "$page: $statuses has no item for $status"
+    items=$(section "$statuses")
+    for status in "${codes[@]}"; do
+        grep -qE "^       $status( |\$)" <<<"$items" || fail "$page: $statuses has no item for $status"
     done
 done
 

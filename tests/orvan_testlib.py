@@ -1,8 +1,8 @@
 """The harness of the tests of the built programs: the programs, the texts
 they print, runs of them in scratch folders and their captured output.
 
-The programs' paths come from the environment: ORVAN_EN and ORVAN_DE, set by
-CTest to the built orvan-en and orvan-de. In a Windows build CTest also sets
+The programs' paths come from the environment: ORVAN_EN, ORVAN_DE and
+ORVAN_PROGRAM, set by CTest to the built orvan-en, orvan-de and orvan. In a Windows build CTest also sets
 ORVAN_TARGET_SYSTEM to Windows and ORVAN_RUNNER to the command that runs a
 Windows program here (under Wine); the tests still run on this system's
 Python, so their own failures fail the run.
@@ -106,6 +106,42 @@ def catalogue(language):
     if not texts:
         raise RuntimeError("no texts read from " + str(found[0]))
     return texts
+
+
+# One entry of the orvan program's catalogues (orvan_texts_<language>.cpp).
+PROGRAM_ENTRY = re.compile(r'((?:case\s+OrvanText::\w+\s*:\s*)+)return\s+((?:"(?:[^"\\]|\\.)*"\s*)+);')
+
+
+@functools.lru_cache(maxsize=None)
+def program_catalogue(language):
+    """The texts of the orvan program in `language` ("en" or "de") by
+    identifier, read from orvan_texts_<language>.cpp under src."""
+    found = sorted(SOURCES.rglob("orvan_texts_%s.cpp" % language))
+    if len(found) != 1:
+        raise RuntimeError("not one orvan_texts_%s.cpp under %s: %s" % (language, SOURCES, found))
+    texts = {}
+    for labels, literals in PROGRAM_ENTRY.findall(found[0].read_text(encoding="utf-8")):
+        joined = "".join(unescape(literal) for literal in re.findall(r'"((?:[^"\\]|\\.)*)"', literals))
+        for identifier in re.findall(r"OrvanText::(\w+)", labels):
+            texts[identifier] = joined
+    if not texts:
+        raise RuntimeError("no texts read from " + str(found[0]))
+    return texts
+
+
+def program_text(language, identifier, *values):
+    """The text of the orvan program in `language` for `identifier`, its %s
+    placeholders filled with `values`."""
+    template = program_catalogue(language)[identifier]
+    return template % values if values else template
+
+
+def program():
+    """The path of the built orvan program."""
+    path = os.environ.get("ORVAN_PROGRAM")
+    if not path:
+        raise RuntimeError("ORVAN_PROGRAM is not set; run the tests through ctest")
+    return os.path.abspath(path)
 
 
 def text(language, identifier, *values):

@@ -21,7 +21,8 @@ import zipfile
 from orvan_testlib import command
 
 # The texts of the ZIP, each with CR LF line ends.
-TEXTS = ("README.txt", "LICENSE.txt", "examples/encrypt.par", "orvan-en.txt", "orvan-de.txt")
+TEXTS = ("README.txt", "LICENSE.txt", "examples/encrypt.par", "orvan-en.txt", "orvan-de.txt", "orvan.txt",
+         "orvan.de.txt")
 
 # DLLs that every Windows system has (bcrypt.dll, of the random source,
 # since Windows Vista).
@@ -64,12 +65,12 @@ def main(cpack, objdump, build, name):
         print(f"FAIL: cpack -G ZIP made no {name}")
         return 1
     top = name[:-len(".zip")] + "/"
-    expected = {top + entry for entry in ("orvan-en.exe", "orvan-de.exe") + TEXTS}
+    expected = {top + entry for entry in ("orvan-en.exe", "orvan-de.exe", "orvan.exe") + TEXTS}
     with zipfile.ZipFile(zip_path) as archive:
         names = {entry for entry in archive.namelist() if not entry.endswith("/")}
         if names != expected:
             failures.append(f"the ZIP holds {sorted(names)}, not {sorted(expected)}")
-        for program in ("orvan-en.exe", "orvan-de.exe"):
+        for program in ("orvan-en.exe", "orvan-de.exe", "orvan.exe"):
             if top + program not in names:
                 continue
             data = archive.read(top + program)
@@ -84,7 +85,8 @@ def main(cpack, objdump, build, name):
                 if not text.endswith(b"\r\n") or text.replace(b"\r\n", b"").count(b"\n") or \
                         text.replace(b"\r\n", b"").count(b"\r"):
                     failures.append(f"{text_name} has lines that do not end with CR LF")
-        for page, heading in (("orvan-en.txt", b"SYNOPSIS"), ("orvan-de.txt", "ÜBERSICHT".encode())):
+        for page, heading in (("orvan-en.txt", b"SYNOPSIS"), ("orvan-de.txt", "ÜBERSICHT".encode()),
+                              ("orvan.txt", b"SYNOPSIS"), ("orvan.de.txt", "ÜBERSICHT".encode())):
             if top + page not in names:
                 continue
             text = archive.read(top + page)

@@ -1,0 +1,57 @@
+#include "modes/crypted_header_reading.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "cipher/cipher_wipe.h"
+#include "cipher/key_material.h"
+#include "modes/key_material_file.h"
+#include "modes/keystream_combine.h"
+
+HeaderReading read_crypted_header(const char* crypted_path, const char* key_path, const FileLayer& files)
+{
+    const CipherWipedOnExit cipher_wiped;
+    HeaderReading reading;
+    auto crypted = InputFile::open(files, crypted_path);
+    if (!crypted) {
+        reading.outcome = HeaderReadOutcome::crypted_not_opened;
+        return reading;
+    }
+    auto key = InputFile::open(files, key_path, InputFile::Accept::by_position);
+    if (!key) {
+        reading.outcome = HeaderReadOutcome::key_not_opened;
+        return reading;
+    }
+    if (!load_key_material(*key, 0, 0)) {
+        reading.outcome = HeaderReadOutcome::key_not_read;
+        return reading;
+    }
+    std::array<std::uint8_t, HEADER_WINDOW_LENGTH> window_bytes;
+    const std::size_t window_length = crypted->read(window_bytes);
+    if (crypted->failed()) {
+        reading.outcome = HeaderReadOutcome::crypted_not_read;
+        return reading;
+    }
+    const std::span<std::uint8_t> window(window_bytes.data(), window_length);
+    combine_with_keystream(window);
+    if (!header_is_well_formed(window)) {
+        reading.outcome = HeaderReadOutcome::wrong_key_or_damaged;
+        return reading;
+    }
+    const auto key_length = key_file_length(*key);
+    if (!key_length) {
+        reading.outcome = HeaderReadOutcome::key_not_read;
+        return reading;
+    }
+    reading.header = decode_header(window);
+    reading.key_length = *key_length;
+    // Offsets have at most eight digits, so neither sum can overflow.
+    reading.key_length_needed = std::max(reading.header.mix_offset + std::uint32_t{MIX_BLOCK_SIZE},
+                                         reading.header.wheel_offset + std::uint32_t{WHEEL_BLOCK_SIZE});
+    if (const auto size = crypted->regular_size()) {
+        reading.body_length = *size - std::min<std::uint64_t>(*size, header_length(reading.header));
+    }
+    reading.outcome = HeaderReadOutcome::read;
+    return reading;
+}
