@@ -1,6 +1,7 @@
 """The orvan program against the editions' bytes, its statuses, languages,
 standard streams, --force, --json and --jobs, and bad input."""
 
+import errno
 import json
 import os
 import subprocess
@@ -13,6 +14,12 @@ from orvan_testlib import (  # noqa: E402
     ON_WINDOWS, ScratchFolderTest, command, console_text, edition, program, program_text, windows_lacks)
 
 AUTHENTICATION = b"the office's authentication"
+
+
+def with_reason(language, identifier, *values):
+    """A message that a missing file ended, with the system's reason."""
+    return program_text(language, "with_reason", program_text(language, identifier, *values),
+                        os.strerror(errno.ENOENT))
 LOCALE_VARIABLES = ("LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE")
 
 
@@ -259,7 +266,7 @@ class StatusAndLanguageTest(OrvanTest):
     def test_the_locale_variables_choose_german_with_real_umlauts(self):
         self.write("a.txt", b"a")
         german = "orvan: a.txt: " + program_text("de", "encrypted", "a.txt.crypt")
-        english = "orvan: b.txt: " + program_text("en", "input_not_opened")
+        english = "orvan: b.txt: " + with_reason("en", "input_not_opened")
         cases = [
             ({"LANG": "de_DE.UTF-8"}, "de"),
             ({"LC_MESSAGES": "de_AT.UTF-8", "LANG": "en_US.UTF-8"}, "de"),
@@ -273,7 +280,7 @@ class StatusAndLanguageTest(OrvanTest):
                 os.remove(self.path("a.txt.crypt"))
             status, _, errors = self.orvan("encrypt", "-k", "office.key", "a.txt", "b.txt", locale=locale)
             self.assertEqual(status, 1)
-            expected = [german, "orvan: b.txt: " + program_text("de", "input_not_opened")] if language == "de" else \
+            expected = [german, "orvan: b.txt: " + with_reason("de", "input_not_opened")] if language == "de" else \
                 ["orvan: a.txt: " + program_text("en", "encrypted", "a.txt.crypt"), english]
             self.assertEqual(errors, expected, locale)
         self.assertIn("verschlüsselt", german)
@@ -288,7 +295,7 @@ class BadInputTest(OrvanTest):
         self.assertEqual(status, 1)
         self.assertEqual([entry["outcome"] for entry in self.json_lines(out)],
                          ["ok", "is-folder", "repeated", "cannot-open", "cannot-open"])
-        self.assertEqual(errors[-1], "orvan: a\\x0Ab\\x1B: " + program_text("en", "input_not_opened"))
+        self.assertEqual(errors[-1], "orvan: a\\x0Ab\\x1B: " + with_reason("en", "input_not_opened"))
         self.assertEqual(len(errors), 5)
 
     def test_an_output_that_is_an_input_or_the_key_file_is_refused(self):

@@ -1,33 +1,12 @@
 #include "driver/orvan_core_calls.h"
 
-#include <algorithm>
 #include <mutex>
 
 #include "modes/decrypt_file.h"
 #include "modes/encrypt_file.h"
 #include "modes/make_key_file.h"
-#include "system/standard_streams.h"
 
 namespace {
-
-// The messages of the running call, which the catalogue below notes as the
-// mode asks for their texts.
-thread_local std::vector<Message>* noted = nullptr;
-
-bool is_progress_text(Message id)
-{
-    return id == Message::progress_known_length || id == Message::progress_unknown_length ||
-           id == Message::progress_decimal_point;
-}
-
-template <Catalogue texts>
-const char* noting_text(Message id)
-{
-    if (noted != nullptr && !is_progress_text(id)) {
-        noted->push_back(id);
-    }
-    return texts(id);
-}
 
 std::mutex& core_lock()
 {
@@ -35,56 +14,44 @@ std::mutex& core_lock()
     return lock;
 }
 
-// The mode's lines go nowhere: the program prints its own.
-std::FILE* nowhere()
-{
-    static std::FILE* const stream = std::fopen(null_device_path(), "w");
-    return stream;
-}
-
-template <class Call>
-std::vector<Message> noting(OrvanLanguage language, std::FILE* progress, Call call)
-{
-    const std::lock_guard<std::mutex> one_at_a_time(core_lock());
-    std::vector<Message> messages;
-    noted = &messages;
-    const Console console{nowhere(), language == OrvanLanguage::german ? noting_text<german_text>
-                                                                       : noting_text<english_text>,
-                          progress};
-    call(console);
-    noted = nullptr;
-    return messages;
-}
-
 }  // namespace
 
-std::vector<Message> call_encrypt(const char* plain, const char* crypted, const char* key, OrvanLanguage language,
-                                  std::FILE* progress)
+void CountingEvents::work_begins(std::optional<std::uint64_t> total)
 {
-    return noting(language, progress, [&](const Console& console) { encrypt_file(plain, crypted, key, console); });
+    if (console_ != nullptr && console_->progress != nullptr) {
+        progress_.emplace(*console_, total);
+    }
 }
 
-std::vector<Message> call_decrypt(const char* crypted, const char* key, PlainPath& plain, OrvanLanguage language,
-                                  std::FILE* progress)
+void CountingEvents::advance(std::uint64_t bytes)
 {
-    return noting(language, progress, [&](const Console& console) { decrypt_file(crypted, key, plain, console); });
+    done_.fetch_add(bytes, std::memory_order_relaxed);
+    if (progress_) {
+        progress_->advance(bytes);
+    }
 }
 
-std::vector<Message> call_make_key_file(std::array<char, 256>& authentication, const char* key_path,
-                                        std::uint32_t length, OrvanLanguage language, std::FILE* progress)
+ModeOutcome call_encrypt(const char* plain, const char* crypted, const char* key, RunEvents& events)
 {
-    return noting(language, progress, [&](const Console& console) {
-        make_key_file(authentication, key_path, length, console);
-    });
+    const std::lock_guard<std::mutex> one_at_a_time(core_lock());
+    return encrypt_file(plain, crypted, key, events);
+}
+
+ModeOutcome call_decrypt(const char* crypted, const char* key, PlainPath& plain, RunEvents& events)
+{
+    const std::lock_guard<std::mutex> one_at_a_time(core_lock());
+    return decrypt_file(crypted, key, plain, events);
+}
+
+ModeOutcome call_make_key_file(std::array<char, 256>& authentication, const char* key_path, std::uint32_t length,
+                               RunEvents& events)
+{
+    const std::lock_guard<std::mutex> one_at_a_time(core_lock());
+    return make_key_file(authentication, key_path, length, events);
 }
 
 HeaderReading call_read_header(const char* crypted, const char* key)
 {
     const std::lock_guard<std::mutex> one_at_a_time(core_lock());
     return read_crypted_header(crypted, key);
-}
-
-bool reported(const std::vector<Message>& messages, Message id)
-{
-    return std::find(messages.begin(), messages.end(), id) != messages.end();
 }

@@ -110,7 +110,8 @@ int run_orvan(std::span<const std::string> arguments, OrvanLanguage language, As
     // A single file shows the mode's own progress line; several share one.
     RunFiles run(options, language, count == 1 ? terminal : nullptr);
     RunProgress progress(count > 1 ? terminal : nullptr, texts, edition_catalogue(language), count,
-                         count > 1 && terminal != nullptr ? total_input_bytes(options.files) : std::nullopt);
+                         count > 1 && terminal != nullptr ? total_input_bytes(options.files) : std::nullopt,
+                         run.bytes_done());
     const unsigned jobs = options.jobs.value_or(std::max(1U, std::thread::hardware_concurrency()));
     std::vector<FileReport> reports(count);
     bool all_done = true;
@@ -120,7 +121,7 @@ int run_orvan(std::span<const std::string> arguments, OrvanLanguage language, As
             progress.clear();
             report_file(reports[i], options, texts);
             all_done = all_done && reports[i].outcome == FileOutcome::ok;
-            progress.file_done(reports[i].bytes.value_or(0));
+            progress.file_done();
             reports[i] = FileReport{};
         },
         [&] { progress.redraw_when_due(); });

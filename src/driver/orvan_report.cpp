@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -212,6 +213,28 @@ std::vector<std::string> values_of(const FileReport& report, OrvanCatalogue cata
             std::to_string(facts.key_length_needed)};
 }
 
+std::optional<std::string> reason_of(const FileReport& report)
+{
+    if (!report.error_number) {
+        return std::nullopt;
+    }
+    return std::string(std::strerror(*report.error_number));
+}
+
+// The text of the report's message, its values as `shown`, with the reason.
+std::string what_happened(const FileReport& report, OrvanCatalogue catalogue, bool shown)
+{
+    std::vector<std::string> values = values_of(report, catalogue);
+    if (shown) {
+        for (std::string& value : values) {
+            value = shown_text(value);
+        }
+    }
+    const std::string text = filled(catalogue(report.text), values);
+    const auto reason = reason_of(report);
+    return reason ? filled(catalogue(OrvanText::with_reason), {text, *reason}) : text;
+}
+
 }  // namespace
 
 std::string message_line(const FileReport& report, OrvanCatalogue catalogue)
@@ -221,11 +244,7 @@ std::string message_line(const FileReport& report, OrvanCatalogue catalogue)
 
 std::string inspect_line(const FileReport& report, OrvanCatalogue catalogue)
 {
-    std::vector<std::string> shown;
-    for (const std::string& value : values_of(report, catalogue)) {
-        shown.push_back(shown_text(value));
-    }
-    return shown_text(report.file) + ": " + filled(catalogue(report.text), shown);
+    return shown_text(report.file) + ": " + what_happened(report, catalogue, true);
 }
 
 std::string json_line(const FileReport& report, OrvanCatalogue catalogue)
@@ -246,7 +265,8 @@ std::string json_line(const FileReport& report, OrvanCatalogue catalogue)
         append_optional_string(out, "stored_crc", crc_text(report.header->stored_crc));
         append_number(out, "key_length_needed", report.header->key_length_needed);
     }
-    append_optional_string(out, "message", filled(catalogue(report.text), values_of(report, catalogue)));
+    append_optional_string(out, "message", what_happened(report, catalogue, false));
+    append_optional_string(out, "reason", reason_of(report));
     out += '}';
     return out;
 }

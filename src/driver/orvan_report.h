@@ -59,6 +59,7 @@ struct FileReport {
     std::optional<HeaderFacts> header;   // inspect only
     OrvanText text = OrvanText::encrypted;  // the message, with the values of its placeholders
     std::vector<std::string> values;
+    std::optional<int> error_number;        // the system's reason of a failure, when it gave one
 };
 
 // `text` in a form no terminal takes for a control sequence: valid UTF-8
@@ -67,7 +68,8 @@ struct FileReport {
 std::string shown_text(std::string_view text);
 
 // "orvan: FILE: what happened", in the catalogue's language, FILE and the
-// names in the message shown (shown_text). Without a line end.
+// names in the message shown (shown_text), and the system's reason after a
+// colon when there is one. Without a line end.
 std::string message_line(const FileReport& report, OrvanCatalogue catalogue);
 
 // "FILE: what happened", as message_line without the program's name: the
@@ -75,7 +77,8 @@ std::string message_line(const FileReport& report, OrvanCatalogue catalogue);
 std::string inspect_line(const FileReport& report, OrvanCatalogue catalogue);
 
 // One JSON object on one line, without a line end: file, command, outcome,
-// output, bytes, stored_name, crc ("ok", "wrong" or null), message, and for
+// output, bytes, stored_name, crc ("ok", "wrong" or null), message (with the
+// reason), reason (the system's, or null), and for
 // inspect mix_offset, wheel_offset, stored_crc and key_length_needed. Names
 // are kept byte for byte: a byte that is no part of valid UTF-8 becomes
 // the lone surrogate U+DC00 plus the byte (as Python's "surrogateescape"

@@ -37,7 +37,7 @@ TEST(OrvanReport, JsonLineEscapesAsJsonAndKeepsStrayBytesAsLoneSurrogates)
     EXPECT_EQ(json_line(report, orvan_english_text),
               "{\"file\":\"dir/\\\"q\\\"\\\\\\u0001\\udcFF\xc3\xa4\",\"command\":\"decrypt\","
               "\"outcome\":\"crc-wrong\",\"output\":\"out\",\"bytes\":12,\"stored_name\":null,\"crc\":\"wrong\","
-              "\"message\":\"CRC wrong: out was written, but is not what was encrypted\"}");
+              "\"message\":\"CRC wrong: out was written, but is not what was encrypted\",\"reason\":null}");
 }
 
 TEST(OrvanReport, InspectShowsTheHeaderInJsonAndInItsLine)

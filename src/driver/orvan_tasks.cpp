@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <span>
 #include <utility>
-#include <variant>
 
 #include "driver/ask_authentication.h"
 #include "driver/orvan_core_calls.h"
@@ -103,22 +103,71 @@ FileReport failed(FileReport report, FileOutcome outcome, OrvanText text, std::v
     return report;
 }
 
-// A core outcome reported by one of its messages.
-struct Mapping {
-    Message message;
-    FileOutcome outcome;
-    OrvanText text;
-};
-
-// The first of `mappings` whose message the mode reported, with its values.
-std::optional<Mapping> first_reported(const std::vector<Message>& messages, std::initializer_list<Mapping> mappings)
+// A mode's outcome as a report: `key` and `output` as the user named them.
+FileReport from_outcome(FileReport report, const ModeOutcome& mode, const std::string& key, const std::string& output)
 {
-    for (const Mapping& mapping : mappings) {
-        if (reported(messages, mapping.message)) {
-            return mapping;
-        }
+    if (mode.cause) {
+        report.error_number = mode.cause->number;
     }
-    return std::nullopt;
+    switch (mode.outcome) {
+    case Outcome::key_file_created:
+    case Outcome::file_encrypted:
+        return report;
+    case Outcome::decrypted:
+        report.crc_ok = true;
+        return failed(report, FileOutcome::ok, OrvanText::decrypted, {output});
+    case Outcome::decrypted_crc_wrong:
+        report.crc_ok = false;
+        return failed(report, FileOutcome::crc_wrong, OrvanText::crc_wrong_new, {output});
+    case Outcome::decrypted_crc_wrong_kept:
+        report.crc_ok = false;
+        return failed(report, FileOutcome::crc_wrong, OrvanText::crc_wrong_kept, {output});
+    case Outcome::authentication_missing:
+        return failed(report, FileOutcome::no_authentication, OrvanText::authentication_missing);
+    case Outcome::same_file:
+        return failed(report, FileOutcome::output_is_input, OrvanText::output_is_input, {output});
+    case Outcome::stored_name_too_long:
+        return failed(report, FileOutcome::name_too_long, OrvanText::name_too_long);
+    case Outcome::key_file_short_encrypt:
+        return failed(report, FileOutcome::key_short, OrvanText::key_short_encrypt, {key});
+    case Outcome::key_file_short_decrypt:
+        return failed(report, FileOutcome::key_short, OrvanText::key_short_decrypt,
+                      {key, std::to_string(mode.key_length_needed)});
+    case Outcome::wrong_key_or_damaged:
+        return failed(report, FileOutcome::wrong_key, OrvanText::wrong_key);
+    case Outcome::plain_file_exists:
+        return failed(report, FileOutcome::exists, OrvanText::output_exists, {output});
+    case Outcome::random_numbers_not_drawn:
+        return failed(report, FileOutcome::no_random, OrvanText::no_random_numbers);
+    case Outcome::key_file_not_opened:
+        // -m names its output the key file.
+        return report.command == OrvanCommand::keygen
+                   ? failed(report, FileOutcome::cannot_create, OrvanText::output_not_opened, {output})
+                   : failed(report, FileOutcome::key_cannot_open, OrvanText::key_not_opened, {key});
+    case Outcome::key_file_not_read:
+        return failed(report, FileOutcome::key_read_failed, OrvanText::key_not_read, {key});
+    case Outcome::key_file_not_written:
+        return failed(report, FileOutcome::not_written, OrvanText::output_not_written, {output});
+    case Outcome::plain_file_not_opened:
+    case Outcome::plain_file_not_read:
+    case Outcome::plain_file_not_written:
+    case Outcome::crypted_file_not_opened:
+    case Outcome::crypted_file_not_read:
+    case Outcome::crypted_file_not_written:
+        break;
+    }
+    // The plain file is the input of encrypt and the output of decrypt; the
+    // crypted file the other way round.
+    const bool plain_is_input = report.command == OrvanCommand::encrypt;
+    const bool on_input = (mode.outcome == Outcome::plain_file_not_opened || mode.outcome == Outcome::plain_file_not_read ||
+                           mode.outcome == Outcome::plain_file_not_written) == plain_is_input;
+    const bool opening = mode.outcome == Outcome::plain_file_not_opened || mode.outcome == Outcome::crypted_file_not_opened;
+    if (on_input) {
+        return opening ? failed(report, FileOutcome::cannot_open, OrvanText::input_not_opened)
+                       : failed(report, FileOutcome::read_failed, OrvanText::input_not_read);
+    }
+    return opening ? failed(report, FileOutcome::cannot_create, OrvanText::output_not_opened, {output})
+                   : failed(report, FileOutcome::not_written, OrvanText::output_not_written, {output});
 }
 
 // The failures a header reading tells, as a report.
@@ -141,57 +190,18 @@ std::optional<FileReport> header_failure(const FileReport& base, const HeaderRea
     return std::nullopt;
 }
 
-// The failures a decryption reports, common to decrypt and verify.
-std::optional<FileReport> decryption_failure(const FileReport& base, const std::vector<Message>& messages,
-                                             const std::string& key, const std::string& output,
-                                             const std::string& needed)
-{
-    const auto found = first_reported(
-        messages, {
-                      {Message::crypted_file_not_opened, FileOutcome::cannot_open, OrvanText::input_not_opened},
-                      {Message::key_file_not_opened, FileOutcome::key_cannot_open, OrvanText::key_not_opened},
-                      {Message::key_file_not_read, FileOutcome::key_read_failed, OrvanText::key_not_read},
-                      {Message::wrong_key_or_damaged, FileOutcome::wrong_key, OrvanText::wrong_key},
-                      {Message::key_file_short_decrypt, FileOutcome::key_short, OrvanText::key_short_decrypt},
-                      {Message::same_file, FileOutcome::output_is_input, OrvanText::output_is_input},
-                      {Message::plain_file_exists, FileOutcome::exists, OrvanText::output_exists},
-                      {Message::stored_name_shown, FileOutcome::refused_name, OrvanText::stored_name_refused},
-                      {Message::plain_file_not_opened, FileOutcome::cannot_create, OrvanText::output_not_opened},
-                      {Message::crypted_file_not_read, FileOutcome::read_failed, OrvanText::input_not_read},
-                      {Message::plain_file_not_written, FileOutcome::not_written, OrvanText::output_not_written},
-                  });
-    if (!found) {
-        return std::nullopt;
-    }
-    switch (found->text) {
-    case OrvanText::key_not_opened:
-    case OrvanText::key_not_read:
-        return failed(base, found->outcome, found->text, {key});
-    case OrvanText::key_short_decrypt:
-        return failed(base, found->outcome, found->text, {key, needed});
-    case OrvanText::stored_name_refused:
-        return failed(base, found->outcome, found->text, {base.stored_name.value_or("")});
-    case OrvanText::output_is_input:
-    case OrvanText::output_exists:
-    case OrvanText::output_not_opened:
-    case OrvanText::output_not_written:
-        return failed(base, found->outcome, found->text, {output});
-    default:
-        return failed(base, found->outcome, found->text);
-    }
-}
-
-// The header of crypted file `file`, read beforehand for what decrypt,
-// verify and inspect show of it; a failure as its report. Standard input
-// can be read only once: its header is left to the decryption.
-std::variant<std::optional<HeaderReading>, FileReport> read_header_first(FileReport& report, const std::string& key)
+// Reads the header of crypted file `report.file` beforehand, for the stored
+// name and the length that decrypt and verify show and for the key file's
+// length; a failure as its report. Standard input can be read only once:
+// its header is left to the decryption.
+std::optional<FileReport> read_header_first(FileReport& report, const std::string& key)
 {
     if (is_standard_stream(report.file)) {
-        return std::optional<HeaderReading>();
+        return std::nullopt;
     }
     const HeaderReading reading = call_read_header(report.file.c_str(), input_path(key));
     if (auto failure = header_failure(report, reading, key)) {
-        return *failure;
+        return failure;
     }
     report.stored_name = std::string(stored_name_of(reading.header));
     report.bytes = reading.body_length;
@@ -199,7 +209,7 @@ std::variant<std::optional<HeaderReading>, FileReport> read_header_first(FileRep
         return failed(report, FileOutcome::key_short, OrvanText::key_short_decrypt,
                       {key, std::to_string(reading.key_length_needed)});
     }
-    return std::optional<HeaderReading>(reading);
+    return std::nullopt;
 }
 
 FileReport encrypt_one(RunFiles& run, std::size_t index, FileReport report)
@@ -216,52 +226,25 @@ FileReport encrypt_one(RunFiles& run, std::size_t index, FileReport report)
     if (!options.force && !is_standard_stream(output) && output_would_replace(output)) {
         return failed(report, FileOutcome::exists, OrvanText::output_exists, {output});
     }
-    const std::vector<Message> messages = call_encrypt(plain, crypted, input_path(key), run.language(), run.progress());
+    CountingEvents events(run.bytes_done(), &run.mode_console());
+    const ModeOutcome mode = call_encrypt(plain, crypted, input_path(key), events);
     report.stored_name = std::string(base_name(plain));
-    if (reported(messages, Message::file_encrypted)) {
+    // A crypted file written in place into a pipe gets its header first,
+    // which needs the plain file's CRC-32 before its body: a plain file
+    // that can be read only once is refused then.
+    if (mode.outcome == Outcome::plain_file_not_opened && !regular_size(report.file) && written_in_place(output)) {
+        return failed(report, FileOutcome::cannot_open, OrvanText::input_read_once, {output});
+    }
+    report = from_outcome(report, mode, key, output);
+    if (mode.outcome == Outcome::file_encrypted) {
         report.text = OrvanText::encrypted;
         report.values = {output};
         const auto written = regular_size(output);
         const std::uint64_t header = HEADER_FIXED_LENGTH + report.stored_name->size();
         report.bytes = written && *written >= header ? std::optional<std::uint64_t>(*written - header)
                                                      : regular_size(report.file);
-        return report;
     }
-    const auto found = first_reported(
-        messages, {
-                      {Message::stored_name_too_long, FileOutcome::name_too_long, OrvanText::name_too_long},
-                      {Message::same_file, FileOutcome::output_is_input, OrvanText::output_is_input},
-                      {Message::crypted_file_not_opened, FileOutcome::cannot_create, OrvanText::output_not_opened},
-                      {Message::key_file_not_opened, FileOutcome::key_cannot_open, OrvanText::key_not_opened},
-                      {Message::key_file_short_encrypt, FileOutcome::key_short, OrvanText::key_short_encrypt},
-                      {Message::key_file_not_read, FileOutcome::key_read_failed, OrvanText::key_not_read},
-                      {Message::random_numbers_not_drawn, FileOutcome::no_random, OrvanText::no_random_numbers},
-                      {Message::plain_file_not_opened, FileOutcome::cannot_open, OrvanText::input_not_opened},
-                      {Message::plain_file_not_read, FileOutcome::read_failed, OrvanText::input_not_read},
-                      {Message::crc_file_not_opened, FileOutcome::read_failed, OrvanText::input_not_read},
-                      {Message::crypted_file_not_written, FileOutcome::not_written, OrvanText::output_not_written},
-                  });
-    // A crypted file written in place into a pipe gets its header first,
-    // which needs the plain file's CRC-32 before its body: a plain file
-    // that can be read only once is refused then.
-    if (found && found->message == Message::plain_file_not_opened && !regular_size(report.file) &&
-        written_in_place(output)) {
-        return failed(report, FileOutcome::cannot_open, OrvanText::input_read_once, {output});
-    }
-    const Mapping mapping = found.value_or(
-        Mapping{Message::crypted_file_not_written, FileOutcome::not_written, OrvanText::output_not_written});
-    switch (mapping.text) {
-    case OrvanText::output_is_input:
-    case OrvanText::output_not_opened:
-    case OrvanText::output_not_written:
-        return failed(report, mapping.outcome, mapping.text, {output});
-    case OrvanText::key_not_opened:
-    case OrvanText::key_short_encrypt:
-    case OrvanText::key_not_read:
-        return failed(report, mapping.outcome, mapping.text, {key});
-    default:
-        return failed(report, mapping.outcome, mapping.text);
-    }
+    return report;
 }
 
 FileReport decrypt_one(RunFiles& run, std::size_t index, FileReport report, bool verify_only)
@@ -271,12 +254,9 @@ FileReport decrypt_one(RunFiles& run, std::size_t index, FileReport report, bool
     if (input_path(report.file) == nullptr || input_path(key) == nullptr) {
         return failed(report, FileOutcome::unsupported, OrvanText::no_standard_streams);
     }
-    auto first = read_header_first(report, key);
-    if (auto* failure = std::get_if<FileReport>(&first)) {
+    if (auto failure = read_header_first(report, key)) {
         return *failure;
     }
-    const std::optional<HeaderReading> reading = std::get<std::optional<HeaderReading>>(first);
-    const std::string needed = reading ? std::to_string(reading->key_length_needed) : std::string();
 
     PlainPath plain{};
     std::string output;
@@ -323,27 +303,17 @@ FileReport decrypt_one(RunFiles& run, std::size_t index, FileReport report, bool
         }
     }
 
-    const std::vector<Message> messages =
-        call_decrypt(input_path(report.file), input_path(key), plain, run.language(), run.progress());
-    if (reported(messages, Message::crc_ok) || reported(messages, Message::crc_wrong)) {
-        const bool ok = reported(messages, Message::crc_ok);
-        report.crc_ok = ok;
-        if (verify_only) {
-            return ok ? failed(report, FileOutcome::ok, OrvanText::verified)
-                      : failed(report, FileOutcome::crc_wrong, OrvanText::crc_wrong);
-        }
-        if (ok) {
-            return failed(report, FileOutcome::ok, OrvanText::decrypted, {output});
-        }
-        return failed(report, FileOutcome::crc_wrong,
-                      reported(messages, Message::plain_file_kept) ? OrvanText::crc_wrong_kept
-                                                                   : OrvanText::crc_wrong_new,
-                      {output});
+    CountingEvents events(run.bytes_done(), &run.mode_console());
+    const ModeOutcome mode = call_decrypt(input_path(report.file), input_path(key), plain, events);
+    if (mode.stored_name && !report.stored_name) {
+        report.stored_name = mode.stored_name;
     }
-    if (auto failure = decryption_failure(report, messages, key, output, needed)) {
-        return *failure;
+    report = from_outcome(report, mode, key, output);
+    if (verify_only && report.crc_ok) {
+        return *report.crc_ok ? failed(report, FileOutcome::ok, OrvanText::verified)
+                              : failed(report, FileOutcome::crc_wrong, OrvanText::crc_wrong);
     }
-    return failed(report, FileOutcome::not_written, OrvanText::output_not_written, {output});
+    return report;
 }
 
 FileReport inspect_one(const RunFiles& run, FileReport report)
@@ -414,7 +384,7 @@ LineRead read_authentication(const std::string& path, std::array<char, 256>& aut
 }  // namespace
 
 RunFiles::RunFiles(const OrvanOptions& options, OrvanLanguage language, std::FILE* progress)
-    : options_(options), language_(language), progress_(progress)
+    : options_(options), mode_console_{stderr, edition_catalogue(language), progress}
 {
     const std::vector<std::string>& files = options.files;
     if (options.key && !is_standard_stream(*options.key)) {
@@ -562,14 +532,15 @@ FileReport run_keygen(const OrvanOptions& options, OrvanLanguage language, AskHi
     if (authentication[0] == '\0') {
         return failed(report, FileOutcome::no_authentication, OrvanText::authentication_missing);
     }
-    const std::vector<Message> messages =
-        call_make_key_file(authentication, key_path, options.length, language, progress);
-    if (reported(messages, Message::key_file_created)) {
+    std::atomic<std::uint64_t> done{0};
+    const Console console{stderr, edition_catalogue(language), progress};
+    CountingEvents events(done, &console);
+    const ModeOutcome mode = call_make_key_file(authentication, key_path, options.length, events);
+    report = from_outcome(report, mode, "", report.file);
+    if (mode.outcome == Outcome::key_file_created) {
         report.bytes = options.length;
-        return failed(report, FileOutcome::ok, OrvanText::key_made, {std::to_string(options.length)});
+        report.values = {std::to_string(options.length)};
+        report.text = OrvanText::key_made;
     }
-    if (reported(messages, Message::key_file_not_opened)) {
-        return failed(report, FileOutcome::cannot_create, OrvanText::output_not_opened, {report.file});
-    }
-    return failed(report, FileOutcome::not_written, OrvanText::output_not_written, {report.file});
+    return report;
 }

@@ -2,6 +2,8 @@
 // files of one run share.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "driver/orvan_language.h"
 #include "driver/orvan_options.h"
 #include "driver/orvan_report.h"
+#include "messages/messages.h"
 #include "system/file_layer.h"
 #include "system/terminal.h"
 
@@ -23,9 +26,12 @@ public:
     RunFiles(const OrvanOptions& options, OrvanLanguage language, std::FILE* progress);
 
     const OrvanOptions& options() const { return options_; }
-    OrvanLanguage language() const { return language_; }
-    // Where a mode draws its progress line (one file only), or null.
-    std::FILE* progress() const { return progress_; }
+    // The editions' texts of the run's language, for a mode's progress line,
+    // which it draws on the console's progress stream (null but for a run
+    // of one file).
+    const Console& mode_console() const { return mode_console_; }
+    // The bytes the modes have done so far, counted as they go.
+    std::atomic<std::uint64_t>& bytes_done() { return bytes_done_; }
 
     // The report of a file that fails before its work: named twice, a
     // folder, an output that another file of the run takes or that is an
@@ -43,8 +49,8 @@ private:
     Claim claim_locked(const std::string& output);
 
     const OrvanOptions& options_;
-    OrvanLanguage language_;
-    std::FILE* progress_;
+    Console mode_console_;
+    std::atomic<std::uint64_t> bytes_done_{0};
     std::vector<std::optional<FileIdentity>> inputs_;
     std::optional<FileIdentity> key_;
     std::vector<std::optional<FileReport>> refused_;
