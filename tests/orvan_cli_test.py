@@ -331,13 +331,14 @@ class BadInputTest(OrvanTest):
         self.assertNotIn(".profile", self.names())
 
     def test_ten_thousand_files_each_get_their_line(self):
-        names = ["missing-%05d.crypt" % n for n in range(10000)]
+        # A Windows command line holds at most 32767 characters.
+        names = ["missing-%05d.crypt" % n for n in range(1000 if ON_WINDOWS else 10000)]
         status, out, errors = self.orvan("verify", "--json", "-k", "office.key", *names, timeout=600)
         self.assertEqual(status, 1)
         entries = self.json_lines(out)
         self.assertEqual([entry["file"] for entry in entries], names)
         self.assertEqual({entry["outcome"] for entry in entries}, {"cannot-open"})
-        self.assertEqual(len(errors), 10000)
+        self.assertEqual(len(errors), len(names))
 
 
 if __name__ == "__main__":
