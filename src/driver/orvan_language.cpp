@@ -2,9 +2,10 @@
 
 #include <string_view>
 
-OrvanLanguage language_of_locale(const char* lc_all, const char* lc_messages, const char* lang)
+OrvanLanguage language_of_locale(const char* lc_all, const char* lc_messages, const char* lang,
+                                 const char* system)
 {
-    for (const char* value : {lc_all, lc_messages, lang}) {
+    for (const char* value : {lc_all, lc_messages, lang, system}) {
         if (value != nullptr && *value != '\0') {
             return std::string_view(value).starts_with("de") ? OrvanLanguage::german : OrvanLanguage::english;
         }

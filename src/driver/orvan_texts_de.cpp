@@ -25,7 +25,7 @@ const char* orvan_german_text(OrvanText id)
     case OrvanText::bad_length:
         return "'%s' ist keine Länge einer Schlüsseldatei: erlaubt sind 2000 bis 4294967295 Bytes";
     case OrvanText::bad_jobs:
-        return "'%s' ist keine Zahl von Aufträgen: erlaubt sind 1 bis 1024";
+        return "'%s' ist keine Zahl von Aufträgen: erlaubt sind 1 bis 64";
     case OrvanText::key_missing:
         return "'orvan %s' braucht eine Schlüsseldatei (-k SCHLÜSSELDATEI); siehe 'orvan %s --help'";
     case OrvanText::files_missing:

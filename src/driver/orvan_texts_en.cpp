@@ -25,7 +25,7 @@ const char* orvan_english_text(OrvanText id)
     case OrvanText::bad_length:
         return "'%s' is no key file length: give 2000 to 4294967295 bytes";
     case OrvanText::bad_jobs:
-        return "'%s' is no number of jobs: give 1 to 1024";
+        return "'%s' is no number of jobs: give 1 to 64";
     case OrvanText::key_missing:
         return "'orvan %s' needs a key file (-k KEYFILE); see 'orvan %s --help'";
     case OrvanText::files_missing:

@@ -251,6 +251,26 @@ TEST_F(FileLayerTest, EveryRefusalOfAFileWithoutANameFallsBackToANamedOne)
     EXPECT_EQ(folder.names(), std::set<std::string>{"out"});
 }
 
+// The orvan program writes up to 64 outputs at once, each under a name that
+// a signal's cleanup must find.
+TEST_F(FileLayerTest, SixtyFourNamedTemporaryFilesCanBeWrittenAtOnce)
+{
+    faults().anonymous_open_errno = EOPNOTSUPP;
+    std::vector<OutputFile> outputs;
+    for (int n = 0; n < 64; ++n) {
+        const std::string target = folder / ("out" + std::to_string(n));
+        auto out = OutputFile::create(faulty_layer, target.c_str());
+        ASSERT_TRUE(out) << n;
+        EXPECT_TRUE(out->write(Bytes{static_cast<std::uint8_t>(n)}));
+        outputs.push_back(std::move(*out));
+    }
+    EXPECT_EQ(folder.names().size(), 64u);
+    for (int n = 0; n < 64; ++n) {
+        EXPECT_TRUE(outputs[static_cast<std::size_t>(n)].commit());
+        EXPECT_EQ(read_whole_file(folder / ("out" + std::to_string(n))), (Bytes{static_cast<std::uint8_t>(n)}));
+    }
+}
+
 TEST_F(FileLayerTest, ReplacesAnExistingFileCompletely)
 {
     const std::string target = folder / "out";

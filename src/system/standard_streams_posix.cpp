@@ -4,3 +4,4 @@
 const char* standard_input_path() { return "/dev/stdin"; }
 const char* standard_output_path() { return "/dev/stdout"; }
 const char* null_device_path() { return "/dev/null"; }
+const char* system_interface_language() { return nullptr; }
