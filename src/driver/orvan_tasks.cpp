@@ -10,9 +10,12 @@
 #include <utility>
 
 #include "driver/ask_authentication.h"
-#include "driver/orvan_core_calls.h"
+#include "driver/orvan_events.h"
 #include "format/base_name.h"
 #include "modes/crypted_header_reading.h"
+#include "modes/decrypt_file.h"
+#include "modes/encrypt_file.h"
+#include "modes/make_key_file.h"
 #include "system/secret_memory.h"
 #include "system/standard_streams.h"
 
@@ -199,7 +202,7 @@ std::optional<FileReport> read_header_first(FileReport& report, const std::strin
     if (is_standard_stream(report.file)) {
         return std::nullopt;
     }
-    const HeaderReading reading = call_read_header(report.file.c_str(), input_path(key));
+    const HeaderReading reading = read_crypted_header(report.file.c_str(), input_path(key));
     if (auto failure = header_failure(report, reading, key)) {
         return failure;
     }
@@ -227,7 +230,7 @@ FileReport encrypt_one(RunFiles& run, std::size_t index, FileReport report)
         return failed(report, FileOutcome::exists, OrvanText::output_exists, {output});
     }
     CountingEvents events(run.bytes_done(), &run.mode_console());
-    const ModeOutcome mode = call_encrypt(plain, crypted, input_path(key), events);
+    const ModeOutcome mode = encrypt_file(plain, crypted, input_path(key), events);
     report.stored_name = std::string(base_name(plain));
     // A crypted file written in place into a pipe gets its header first,
     // which needs the plain file's CRC-32 before its body: a plain file
@@ -304,7 +307,7 @@ FileReport decrypt_one(RunFiles& run, std::size_t index, FileReport report, bool
     }
 
     CountingEvents events(run.bytes_done(), &run.mode_console());
-    const ModeOutcome mode = call_decrypt(input_path(report.file), input_path(key), plain, events);
+    const ModeOutcome mode = decrypt_file(input_path(report.file), input_path(key), plain, events);
     if (mode.stored_name && !report.stored_name) {
         report.stored_name = mode.stored_name;
     }
@@ -323,7 +326,7 @@ FileReport inspect_one(const RunFiles& run, FileReport report)
     if (crypted == nullptr || input_path(key) == nullptr) {
         return failed(report, FileOutcome::unsupported, OrvanText::no_standard_streams);
     }
-    const HeaderReading reading = call_read_header(crypted, input_path(key));
+    const HeaderReading reading = read_crypted_header(crypted, input_path(key));
     if (auto failure = header_failure(report, reading, key)) {
         return *failure;
     }
@@ -535,7 +538,7 @@ FileReport run_keygen(const OrvanOptions& options, OrvanLanguage language, AskHi
     std::atomic<std::uint64_t> done{0};
     const Console console{stderr, edition_catalogue(language), progress};
     CountingEvents events(done, &console);
-    const ModeOutcome mode = call_make_key_file(authentication, key_path, options.length, events);
+    const ModeOutcome mode = make_key_file(authentication, key_path, options.length, events);
     report = from_outcome(report, mode, "", report.file);
     if (mode.outcome == Outcome::key_file_created) {
         report.bytes = options.length;

@@ -4,14 +4,11 @@
 #include <array>
 #include <span>
 
-#include "cipher/cipher_wipe.h"
 #include "cipher/key_material.h"
 #include "modes/key_material_file.h"
-#include "modes/keystream_combine.h"
 
 HeaderReading read_crypted_header(const char* crypted_path, const char* key_path, const FileLayer& files)
 {
-    const CipherWipedOnExit cipher_wiped;
     HeaderReading reading;
     auto crypted = InputFile::open(files, crypted_path);
     if (!crypted) {
@@ -23,7 +20,8 @@ HeaderReading read_crypted_header(const char* crypted_path, const char* key_path
         reading.outcome = HeaderReadOutcome::key_not_opened;
         return reading;
     }
-    if (!load_key_material(*key, 0, 0)) {
+    std::optional<Cipher> header_cipher = load_cipher(*key, 0, 0);
+    if (!header_cipher) {
         reading.outcome = HeaderReadOutcome::key_not_read;
         return reading;
     }
@@ -34,7 +32,7 @@ HeaderReading read_crypted_header(const char* crypted_path, const char* key_path
         return reading;
     }
     const std::span<std::uint8_t> window(window_bytes.data(), window_length);
-    combine_with_keystream(window);
+    header_cipher->xor_bytes(window);
     if (!header_is_well_formed(window)) {
         reading.outcome = HeaderReadOutcome::wrong_key_or_damaged;
         return reading;

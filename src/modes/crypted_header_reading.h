@@ -28,7 +28,7 @@ struct HeaderReading {
 // Decrypts the header of the crypted file at `crypted_path` with the header
 // key material of the key file at `key_path` and checks it as decryption
 // does (header_is_well_formed). Only reads both files, the crypted one up to
-// the end of its header window. The cipher state is wiped before it
-// returns.
+// the end of its header window. The header's cipher is wiped before it
+// returns; calls on several threads at once do not meet.
 HeaderReading read_crypted_header(const char* crypted_path, const char* key_path,
                                   const FileLayer& files = system_file_layer());
