@@ -4,8 +4,10 @@ standard streams, --force, --json and --jobs, and bad input."""
 import errno
 import json
 import os
+import re
 import subprocess
 import sys
+import time
 import unittest
 import zlib
 
@@ -236,6 +238,49 @@ class JobsTest(OrvanTest):
             if n != 17:
                 self.assertEqual(self.read(name), (b"%d " % n) * (n * 997 + 1), name)
         self.assertNotIn(names[17], self.names())
+
+
+@windows_lacks("FIFOs or pseudo-terminals")
+class ProgressTest(OrvanTest):
+    def test_a_terminal_shows_one_progress_line_over_all_files(self):
+        import pty
+        import threading
+
+        self.write("a.txt", b"a" * 1000)
+        fifo = self.path("slow")
+        os.mkfifo(fifo)
+        master, slave = pty.openpty()
+        process = subprocess.Popen(command(program(), "encrypt", "-q", "-j", "2", "-k", "office.key", "a.txt",
+                                           "slow"),
+                                   cwd=self.folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=slave)
+        os.close(slave)
+        shown = bytearray()
+
+        def read_terminal():
+            while True:
+                try:
+                    data = os.read(master, 4096)
+                except OSError:
+                    return
+                if not data:
+                    return
+                shown.extend(data)
+
+        reader = threading.Thread(target=read_terminal)
+        reader.start()
+        # The FIFO's writer comes late: until then one of the two files is done.
+        time.sleep(2)
+        with open(fifo, "wb") as writer:
+            writer.write(b"b" * 5000)
+        self.assertEqual(process.wait(timeout=60), 0)
+        reader.join(timeout=10)
+        os.close(master)
+        line = re.search(rb"\r(1 of 2 files  [^\r]*)", bytes(shown))
+        self.assertIsNotNone(line, bytes(shown))
+        self.assertRegex(line.group(1).decode(), r"^1 of 2 files  \d+ B  [\d.]+ \S+/s *$")
+        # Cleared again at the end: blanks over the line, back to its start.
+        self.assertTrue(bytes(shown).endswith(b"\r"), bytes(shown))
+        self.assertEqual(len(self.read("slow.crypt")) - 25 - 4, 5000)
 
 
 class StatusAndLanguageTest(OrvanTest):
