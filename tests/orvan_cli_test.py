@@ -308,6 +308,7 @@ class StatusAndLanguageTest(OrvanTest):
         status, out, _ = self.orvan("--version")
         self.assertRegex(console_text(out).decode(), r"^orvan \d+\.\d+\.\d+\n$")
 
+    @windows_lacks("locale variables (the user's interface language decides there)")
     def test_the_locale_variables_choose_german_with_real_umlauts(self):
         self.write("a.txt", b"a")
         german = "orvan: a.txt: " + program_text("de", "encrypted", "a.txt.crypt")

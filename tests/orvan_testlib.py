@@ -78,9 +78,12 @@ def edition(language):
     return path
 
 
-# One entry of a catalogue: the identifiers of its case labels, then the
-# string literals its return statement joins.
-CATALOGUE_ENTRY = re.compile(r'((?:case\s+Message::\w+\s*:\s*)+)return\s+((?:"(?:[^"\\]|\\.)*"\s*)+);')
+# One entry of a catalogue: the identifiers of its case labels (of the
+# enumeration named), then the string literals its return statement joins.
+def catalogue_entry(enumeration):
+    return re.compile(r'((?:case\s+%s::\w+\s*:\s*)+)return\s+((?:"(?:[^"\\]|\\.)*"\s*)+);' % enumeration)
+
+
 C_ESCAPES = {"n": "\n", "t": "\t", "\\": "\\", '"': '"', "'": "'", "?": "?"}
 
 
@@ -89,44 +92,36 @@ def unescape(literal):
     return re.sub(r"\\(.)", lambda escape: C_ESCAPES[escape.group(1)], literal)
 
 
-@functools.lru_cache(maxsize=None)
-def catalogue(language):
-    """The texts of edition `language` ("en" or "de") by message identifier,
-    read from its catalogue file (catalogue_<language>.cpp under src), with
-    their printf placeholders."""
-    found = sorted(SOURCES.rglob("catalogue_%s.cpp" % language))
+def read_catalogue(file_name, enumeration):
+    """The texts of the one file `file_name` under src, by identifier of
+    `enumeration`, with their printf placeholders."""
+    found = sorted(SOURCES.rglob(file_name))
     if len(found) != 1:
-        raise RuntimeError("not one catalogue_%s.cpp under %s: %s" % (language, SOURCES, found))
+        raise RuntimeError("not one %s under %s: %s" % (file_name, SOURCES, found))
     source = found[0].read_text(encoding="utf-8")
     texts = {}
-    for labels, literals in CATALOGUE_ENTRY.findall(source):
-        text = "".join(unescape(literal) for literal in re.findall(r'"((?:[^"\\]|\\.)*)"', literals))
-        for identifier in re.findall(r"Message::(\w+)", labels):
-            texts[identifier] = text
+    for labels, literals in catalogue_entry(enumeration).findall(source):
+        joined = "".join(unescape(literal) for literal in re.findall(r'"((?:[^"\\]|\\.)*)"', literals))
+        for identifier in re.findall(enumeration + r"::(\w+)", labels):
+            texts[identifier] = joined
     if not texts:
         raise RuntimeError("no texts read from " + str(found[0]))
     return texts
 
 
-# One entry of the orvan program's catalogues (orvan_texts_<language>.cpp).
-PROGRAM_ENTRY = re.compile(r'((?:case\s+OrvanText::\w+\s*:\s*)+)return\s+((?:"(?:[^"\\]|\\.)*"\s*)+);')
+@functools.lru_cache(maxsize=None)
+def catalogue(language):
+    """The texts of edition `language` ("en" or "de") by message identifier,
+    read from its catalogue file (catalogue_<language>.cpp under src), with
+    their printf placeholders."""
+    return read_catalogue("catalogue_%s.cpp" % language, "Message")
 
 
 @functools.lru_cache(maxsize=None)
 def program_catalogue(language):
     """The texts of the orvan program in `language` ("en" or "de") by
     identifier, read from orvan_texts_<language>.cpp under src."""
-    found = sorted(SOURCES.rglob("orvan_texts_%s.cpp" % language))
-    if len(found) != 1:
-        raise RuntimeError("not one orvan_texts_%s.cpp under %s: %s" % (language, SOURCES, found))
-    texts = {}
-    for labels, literals in PROGRAM_ENTRY.findall(found[0].read_text(encoding="utf-8")):
-        joined = "".join(unescape(literal) for literal in re.findall(r'"((?:[^"\\]|\\.)*)"', literals))
-        for identifier in re.findall(r"OrvanText::(\w+)", labels):
-            texts[identifier] = joined
-    if not texts:
-        raise RuntimeError("no texts read from " + str(found[0]))
-    return texts
+    return read_catalogue("orvan_texts_%s.cpp" % language, "OrvanText")
 
 
 def program_text(language, identifier, *values):
