@@ -15,7 +15,8 @@
 enum class OrvanCommand { none, keygen, encrypt, decrypt, verify, inspect };
 
 inline constexpr std::uint32_t ORVAN_DEFAULT_KEY_LENGTH = 100000;
-// As many outputs as the system layer can clean up after a signal at once.
+// As many outputs as the system layer of every system can clean up after a
+// signal at once.
 inline constexpr unsigned ORVAN_MOST_JOBS = 64;
 
 struct OrvanOptions {
