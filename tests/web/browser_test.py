@@ -8,38 +8,35 @@ folder for a screenshot of each mode). Run with the system's Python, which
 has Debian's python3-selenium. Prints "N passed, N failed".
 """
 
-import base64
-import functools
 import hashlib
-import json
-import http.server
 import os
 import pathlib
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import traceback
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
 import orvan_testlib  # noqa: E402
 from orvan_testlib import text  # noqa: E402
+from page_browser import Browser, Server  # noqa: E402
 
-from selenium import webdriver  # noqa: E402
-from selenium.webdriver.chrome.service import Service  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
 PAGE = pathlib.Path(os.environ["ORVAN_PAGE"]).resolve()
 SHOTS = pathlib.Path(os.environ["ORVAN_SHOTS"])
 AUTHENTICATION = "a quite long authentication, with blanks"
 LARGE = 256 << 20
+HUGE = 1 << 30
 PIECE = 4 << 20
 
-# The outcomes of page_outcome.h, as the result box shows them.
-FAILED, KEY_FILE_MADE, ENCRYPTED, DECRYPTED, DECRYPTED_CRC_WRONG = "0", "1", "2", "3", "4"
+# The outcomes as the result box names them (page.js).
+KEY_FILE_MADE, ENCRYPTED, DECRYPTED, CRC_WRONG, WRONG_KEY = (
+    "key_file_made", "encrypted", "decrypted", "crc_wrong", "wrong_key")
 
 
 def run_native(folder, *arguments):
@@ -49,225 +46,6 @@ def run_native(folder, *arguments):
     if status != 12 or err:
         raise AssertionError(f"orvan-en {arguments}: status {status}, {out!r} {err!r}")
     return out.decode("latin-1").splitlines()
-
-
-class Browser:
-    """One headless Chromium with its own profile and download folder."""
-
-    def __init__(self, scratch, language="en-US"):
-        self.downloads = scratch / f"downloads-{language}"
-        self.downloads.mkdir()
-        self.profile = tempfile.mkdtemp(prefix="orvan-chromium-")
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for argument in ("--headless=new", "--disable-background-networking", "--disable-component-update",
-                         "--disable-sync", "--no-first-run", "--disable-quic", "--disable-gpu",
-                         f"--user-data-dir={self.profile}", f"--lang={language}", "--window-size=1000,1400"):
-            options.add_argument(argument)
-        if os.geteuid() == 0:
-            options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
-        options.add_experimental_option("prefs", {
-            "download.default_directory": str(self.downloads),
-            "download.prompt_for_download": False,
-            "intl.accept_languages": language,
-        })
-        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-        service = Service(executable_path="/usr/bin/chromedriver")
-        self.driver = webdriver.Chrome(options=options, service=service)
-        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
-                                    {"behavior": "allow", "downloadPath": str(self.downloads)})
-        # What the browser loads for itself before any page is opened.
-        self.driver.get("about:blank")
-        time.sleep(1)
-        self.requests = []
-        self.take_requests()
-
-    def close(self):
-        self.driver.quit()
-        shutil.rmtree(self.profile, ignore_errors=True)
-
-    def open(self, url):
-        self.driver.get(url)
-        WebDriverWait(self.driver, 30).until(lambda d: d.find_element(By.ID, "make").is_displayed())
-
-    def take_requests(self):
-        """The URLs the page asked for since the last call."""
-        for entry in self.driver.get_log("performance"):
-            message = json.loads(entry["message"])["message"]
-            if message["method"] == "Network.requestWillBeSent":
-                self.requests.append(message["params"]["request"]["url"])
-        found, self.requests = self.requests, []
-        return [url for url in found if url != "about:blank"]
-
-    def show(self, form):
-        self.driver.find_element(By.CSS_SELECTOR, f"nav button[data-form={form}]").click()
-
-    def choose(self, field, path):
-        self.driver.find_element(By.ID, field).send_keys(str(path))
-
-    def type(self, field, value):
-        element = self.driver.find_element(By.ID, field)
-        element.clear()
-        element.send_keys(value)
-
-    def run(self, form, timeout=60, sample=None):
-        """Submits `form`, waits for its result, returns (outcome, lines, offered names).
-        While it waits it reads the progress bar: `progress_seen` holds the
-        values it found, `slowest_answer` the longest the page took to answer;
-        `sample`, if given, is called at each look."""
-        for old in self.downloads.iterdir():
-            old.unlink()
-        self.driver.find_element(By.CSS_SELECTOR, f"#{form} button.run").click()
-        box = f"#{form} .result"
-        self.progress_seen = []
-        self.slowest_answer = 0.0
-        deadline = time.monotonic() + timeout
-        while True:
-            asked = time.monotonic()
-            outcome, progress = self.driver.execute_script(
-                f"return [document.querySelector('{box}').dataset.outcome,"
-                f" document.querySelector('#{form} progress').value];")
-            self.slowest_answer = max(self.slowest_answer, time.monotonic() - asked)
-            self.progress_seen.append(progress)
-            if sample:
-                sample()
-            if outcome:
-                break
-            if time.monotonic() > deadline:
-                raise AssertionError(f"no result of {form} within {timeout} s")
-            time.sleep(0.2)
-        lines = self.driver.find_element(By.CSS_SELECTOR, f"{box} .lines").get_attribute("textContent")
-        offered = [link.get_attribute("download")
-                   for link in self.driver.find_elements(By.CSS_SELECTOR, f"{box} .offer a")]
-        return outcome, lines.splitlines(), offered
-
-    def written(self, form):
-        """The name of the chosen file the form's output was written into, or None."""
-        found = self.driver.find_elements(By.CSS_SELECTOR, f"#{form} .result .offer .written")
-        return found[0].get_attribute("data-name") if found else None
-
-    def pick_in_private_storage(self, name, content=None):
-        """Replaces the browser's save picker (which needs a person) by one that
-        hands out `name` in the page's private file system, holding `content`
-        beforehand if given; `window.picked` records what the page suggested."""
-        failed = self.driver.execute_async_script("""
-            const [name, content, done] = arguments;
-            (async () => {
-                const folder = await navigator.storage.getDirectory();
-                for await (const old of folder.keys()) await folder.removeEntry(old);
-                const handle = await folder.getFileHandle(name, {create: true});
-                if (content !== null) {
-                    const writable = await handle.createWritable();
-                    await writable.write(Uint8Array.from(atob(content), (c) => c.charCodeAt(0)));
-                    await writable.close();
-                }
-                window.picked = [];
-                window.showSaveFilePicker = async (options) => {
-                    window.picked.push(options.suggestedName);
-                    return handle;
-                };
-                done(null);
-            })().catch((error) => done(String(error)));
-        """, name, None if content is None else base64.b64encode(content).decode("ascii"))
-        assert failed is None, failed
-
-    def private_files(self):
-        """{name: bytes} of the page's private file system."""
-        found = self.driver.execute_async_script("""
-            const done = arguments[arguments.length - 1];
-            (async () => {
-                const files = {};
-                for await (const [name, handle] of (await navigator.storage.getDirectory()).entries()) {
-                    const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
-                    let text = '';
-                    for (let at = 0; at < bytes.length; at += 0x8000) {
-                        text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
-                    }
-                    files[name] = btoa(text);
-                }
-                done(files);
-            })();
-        """)
-        return {name: base64.b64decode(content) for name, content in found.items()}
-
-    def private_file_digests(self, name):
-        """The SHA-256 of each PIECE bytes of `name` in the private file system,
-        read a piece at a time, as hex."""
-        return self.driver.execute_async_script("""
-            const [name, piece, done] = arguments;
-            (async () => {
-                const folder = await navigator.storage.getDirectory();
-                const file = await (await folder.getFileHandle(name)).getFile();
-                const digests = [];
-                for (let at = 0; at < file.size; at += piece) {
-                    const bytes = await file.slice(at, at + piece).arrayBuffer();
-                    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
-                    digests.push([...digest].map((b) => b.toString(16).padStart(2, '0')).join(''));
-                }
-                done(digests);
-            })();
-        """, name, PIECE)
-
-    def resident_memory(self):
-        """The resident memory of all of the browser's processes, in bytes."""
-        children = {}
-        for entry in pathlib.Path("/proc").iterdir():
-            if entry.name.isdigit():
-                try:
-                    status = (entry / "status").read_text()
-                except OSError:
-                    continue
-                fields = dict(line.split(":", 1) for line in status.splitlines() if ":" in line)
-                children.setdefault(int(fields["PPid"]), []).append((int(entry.name), fields))
-        total = 0
-        waiting = [self.driver.service.process.pid]
-        while waiting:
-            for pid, fields in children.get(waiting.pop(), []):
-                waiting.append(pid)
-                if "VmRSS" in fields:
-                    total += int(fields["VmRSS"].split()[0]) * 1024
-        return total
-
-    def verdict(self, form):
-        return self.driver.find_element(By.CSS_SELECTOR, f"#{form} .result .verdict").text
-
-    def download(self, form, timeout=120):
-        """Clicks the form's download link; the downloaded file's path."""
-        link = self.driver.find_element(By.CSS_SELECTOR, f"#{form} .result .offer a")
-        name = link.get_attribute("download")
-        link.click()
-        target = self.downloads / name
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if target.exists() and not list(self.downloads.glob("*.crdownload")):
-                return target
-            time.sleep(0.2)
-        raise AssertionError(f"no download of {name}: {list(self.downloads.iterdir())}")
-
-    def screenshot(self, name):
-        SHOTS.mkdir(parents=True, exist_ok=True)
-        self.driver.save_screenshot(str(SHOTS / name))
-
-
-class Server:
-    """A static server of the page's folder on 127.0.0.1, for the test's span."""
-
-    def __init__(self, folder):
-        handler = functools.partial(_QuietHandler, directory=str(folder))
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-        self.thread.start()
-        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/orvan.html"
-
-    def stop(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
-        self.thread.join()
-
-
-class _QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
 
 
 def sha256(path):
@@ -327,7 +105,7 @@ class BrowserTests:
         assert offered == ["made.key"], offered
         # The fields hold the authentication no longer.
         assert self.browser.driver.find_element(By.ID, "make-authentication").get_attribute("value") == ""
-        self.browser.screenshot(f"make-{self.where}.png")
+        self.browser.screenshot(SHOTS, f"make-{self.where}.png")
         made = self.browser.download("make")
         assert made.read_bytes() == self.key.read_bytes(), "the page's key file differs from orvan-en -m"
 
@@ -337,7 +115,7 @@ class BrowserTests:
         self.browser.type("make-authentication-again", AUTHENTICATION + "!")
         outcome, _, offered = self.browser.run("make")
         assert outcome == "refused" and offered == [], (outcome, offered)
-        assert self.browser.verdict("make") == "The two authentications differ."
+        assert self.browser.verdict("make") == "The two passphrases differ."
 
     def test_encrypted_in_the_page_decrypts_with_the_program(self):
         self.fresh_page()
@@ -347,7 +125,7 @@ class BrowserTests:
         outcome, lines, offered = self.browser.run("encrypt")
         assert outcome == ENCRYPTED and lines[-1] == text("en", "file_encrypted"), (outcome, lines)
         assert offered == ["letter.txt.crypt"], offered
-        self.browser.screenshot(f"encrypt-{self.where}.png")
+        self.browser.screenshot(SHOTS, f"encrypt-{self.where}.png")
         crypted = self.browser.download("encrypt")
         assert crypted.stat().st_size == self.letter.stat().st_size + 25 + len("letter.txt")
         back = self.work / "back"
@@ -389,7 +167,7 @@ class BrowserTests:
         """)
         box = self.browser.driver.find_element(By.CSS_SELECTOR, "#encrypt .result")
         WebDriverWait(self.browser.driver, 30).until(lambda d: box.get_attribute("data-outcome"))
-        assert box.get_attribute("data-outcome") == "-1"
+        assert box.get_attribute("data-outcome") == "broke_off"
         assert box.find_element(By.CSS_SELECTOR, ".lines").get_attribute("textContent") == "worker failed"
         assert not box.find_elements(By.CSS_SELECTOR, ".offer a")
         outcome, lines, offered = self.browser.run("encrypt")
@@ -451,7 +229,7 @@ class BrowserTests:
             (outcome, lines)
         assert offered == ["letter.txt"], offered
         assert self.browser.verdict("decrypt").startswith("CRC ok")
-        self.browser.screenshot(f"decrypt-{self.where}.png")
+        self.browser.screenshot(SHOTS, f"decrypt-{self.where}.png")
         plain = self.browser.download("decrypt")
         assert plain.read_bytes() == self.letter.read_bytes()
 
@@ -499,9 +277,9 @@ class BrowserTests:
         content[len(content) // 2] ^= 0x20
         damaged.write_bytes(bytes(content))
         for crypted, key, expected_outcome, last_line in (
-                (self.crypted_by_the_program(), other, FAILED,
+                (self.crypted_by_the_program(), other, WRONG_KEY,
                  "Error: Wrong key file, or the encrypted file is damaged!"),
-                (damaged, self.key, DECRYPTED_CRC_WRONG, "CRC wrong!")):
+                (damaged, self.key, CRC_WRONG, "CRC wrong!")):
             self.fresh_page()
             before = b"the file as it was\n" * 100
             self.browser.pick_in_private_storage("letter.txt", before)
@@ -512,7 +290,8 @@ class BrowserTests:
             assert outcome == expected_outcome and lines[-1] == last_line, (outcome, lines)
             assert offered == [] and self.browser.written("decrypt") is None, offered
             assert self.browser.verdict("decrypt") in (
-                "Nothing was written.", "The CRC does not match: the file is not offered.")
+                "Wrong key file, or the file is damaged. Choose the key file it was encrypted with.",
+                "The CRC does not match: the file was not offered.")
             assert self.browser.private_files() == {"letter.txt": before}
 
     def native_verdict(self, crypted, key):
@@ -543,9 +322,9 @@ class BrowserTests:
         crypted.write_bytes(bytes(damaged))
         expected = self.native_verdict(crypted, self.key)
         outcome, lines, offered = self.decrypt_in_page(crypted, self.key)
-        assert outcome == DECRYPTED_CRC_WRONG and offered == [], (outcome, lines, offered)
+        assert outcome == CRC_WRONG and offered == [], (outcome, lines, offered)
         assert lines[-1] == expected == text("en", "crc_wrong"), (lines, expected)
-        assert self.browser.verdict("decrypt") == "The CRC does not match: the file is not offered."
+        assert self.browser.verdict("decrypt") == "The CRC does not match: the file was not offered."
 
     def test_no_request_leaves_the_page(self):
         requests = self.browser.take_requests()
@@ -567,10 +346,10 @@ def german_tests(browser, scratch, url):
         outcome, lines, _ = tests.decrypt_in_page(tests.crypted_by_the_program(), tests.key)
         assert outcome == DECRYPTED and lines[-2:] == [text("de", "file_decrypted"), text("de", "crc_ok")], \
             lines
-        assert browser.driver.find_element(By.CSS_SELECTOR, "nav button[data-form=decrypt]").text == "Entschlüsseln"
-        browser.screenshot("decrypt-german.png")
+        assert browser.driver.find_element(By.ID, "tab-decrypt").text == "Entschlüsseln"
+        browser.screenshot(SHOTS, "decrypt-german.png")
         browser.driver.find_element(By.ID, "language").click()
-        assert browser.driver.find_element(By.CSS_SELECTOR, "nav button[data-form=decrypt]").text == "Decrypt"
+        assert browser.driver.find_element(By.ID, "tab-decrypt").text == "Decrypt"
 
     return [test_german_texts_from_the_browsers_language]
 
@@ -599,13 +378,13 @@ def large_file_tests(tests):
         crypted.unlink()
         plain.unlink()
 
-    def test_a_256_mib_file_streams_into_the_picked_file_in_bounded_memory():
-        folder = tests.work / "large-stream"
+    def test_a_1_gib_file_into_a_slow_picked_file_in_bounded_memory():
+        folder = tests.work / "slow-stream"
         folder.mkdir()
-        plain = folder / "large.bin"
-        write_pattern(plain, LARGE)
+        plain = folder / "huge.bin"
+        write_pattern(plain, HUGE)
         shutil.copy(tests.key, folder / "office.key")
-        run_native(folder, "-e", "-f", "large.bin", "-c", "large.crypt", "-k", "office.key")
+        run_native(folder, "-e", "-f", "huge.bin", "-c", "huge.crypt", "-k", "office.key")
         tests.fresh_page()
         # A small run first, so that what is measured is the run, not the
         # worker's start and the module's loading.
@@ -614,29 +393,407 @@ def large_file_tests(tests):
         tests.browser.choose("decrypt-crypted", tests.crypted_by_the_program())
         tests.browser.choose("decrypt-key", tests.key)
         assert tests.browser.run("decrypt")[0] == DECRYPTED
-        tests.browser.pick_in_private_storage("large.bin")
-        tests.browser.choose("decrypt-crypted", folder / "large.crypt")
+        # A disk that takes 300 ms for each 4 MiB written.
+        tests.browser.pick_in_private_storage("huge.bin", seconds_per_mib=0.075)
+        tests.browser.choose("decrypt-crypted", folder / "huge.crypt")
         tests.browser.choose("decrypt-key", tests.key)
-        before = tests.browser.resident_memory()
+        before = tests.browser.resident_memory("renderer")
         peak = [before]
         outcome, lines, _ = tests.browser.run(
-            "decrypt", timeout=600, sample=lambda: peak.append(tests.browser.resident_memory()))
-        assert outcome == DECRYPTED and tests.browser.written("decrypt") == "large.bin", (outcome, lines)
+            "decrypt", timeout=900, sample=lambda: peak.append(tests.browser.resident_memory("renderer")))
+        assert outcome == DECRYPTED and tests.browser.written("decrypt") == "huge.bin", (outcome, lines)
         grown = max(peak) - before
-        print(f"     the browser's resident memory grew by {grown >> 20} MiB at most "
-              f"while {LARGE >> 20} MiB streamed")
-        # Pages the worker has handed over wait for the collector, so the
-        # browser's memory rises and falls by some 100 MiB whatever the size;
-        # an output kept whole would add all of its 256 MiB.
-        assert grown < LARGE * 3 // 4, f"{grown >> 20} MiB"
+        print(f"     the renderer's resident memory grew by {grown >> 20} MiB at most "
+              f"while {HUGE >> 20} MiB were written at 300 ms for each 4 MiB")
+        # Kept whole, or made ahead of the disk, the output would add most of
+        # its 1 GiB.
+        assert grown < 256 << 20, f"{grown >> 20} MiB"
+        # The bar follows what is written: it stood below its end until the
+        # file was complete.
+        seen = tests.browser.progress_seen
+        assert 100 not in seen[:-1] and any(0 < value < 99 for value in seen), seen
         expected = []
         with open(plain, "rb") as f:
             for piece in iter(lambda: f.read(PIECE), b""):
                 expected.append(hashlib.sha256(piece).hexdigest())
-        assert tests.browser.private_file_digests("large.bin") == expected
+        assert tests.browser.private_file_digests("huge.bin", PIECE) == expected
         shutil.rmtree(folder)
 
-    return [test_a_256_mib_file_end_to_end, test_a_256_mib_file_streams_into_the_picked_file_in_bounded_memory]
+    return [test_a_256_mib_file_end_to_end, test_a_1_gib_file_into_a_slow_picked_file_in_bounded_memory]
+
+
+# Each headline in both languages, as the page words it.
+HEADLINES = {
+    "key_file_made": ("The key file was made.", "Die Schlüsseldatei wurde angelegt."),
+    "wrong_key": ("Wrong key file, or the file is damaged. Choose the key file it was encrypted with.",
+                  "Falsche Schlüsseldatei, oder die Datei ist beschädigt. Wählen Sie die Schlüsseldatei, "
+                  "mit der sie verschlüsselt wurde."),
+    "crc_wrong": ("The CRC does not match: the file was not offered.",
+                  "Die CRC stimmt nicht: die Datei wurde nicht angeboten."),
+    "key_too_short": ("The key file is too short for this. Choose the key file it was made with.",
+                      "Die Schlüsseldatei ist dafür zu kurz. Wählen Sie die Schlüsseldatei, mit der sie angelegt "
+                      "wurde."),
+    "name_unusable": ("This file name cannot be used. Give a shorter name (at most 255 bytes).",
+                      "Dieser Dateiname kann nicht verwendet werden. Geben Sie einen kürzeren Namen "
+                      "(höchstens 255 Bytes)."),
+    "not_read": ("A chosen file could not be read. Choose it again.",
+                 "Eine gewählte Datei konnte nicht gelesen werden. Wählen Sie sie noch einmal."),
+    "stopped": ("Stopped. Nothing was offered, and a chosen file was left as it was.",
+                "Abgebrochen. Es wurde nichts angeboten, und eine gewählte Datei blieb, wie sie war."),
+}
+
+
+AXE_CORE = "4.14.1"
+
+
+def axe_core(scratch):
+    """The source of axe-core, from npm into `scratch` (once): it is run in the
+    page by the test only, never part of it."""
+    folder = scratch / "axe"
+    script = folder / "node_modules" / "axe-core" / "axe.min.js"
+    if not script.exists():
+        folder.mkdir(exist_ok=True)
+        subprocess.run(["npm", "install", "--no-save", "--no-audit", "--no-fund", "--prefix", str(folder),
+                        f"axe-core@{AXE_CORE}"], check=True, capture_output=True, timeout=300)
+    return script.read_text(encoding="utf-8")
+
+
+def drop(browser, field, files):
+    """Drops files made in the page, [(name, text)], on the file field `field`."""
+    browser.driver.execute_script("""
+        const [id, files] = arguments;
+        const field = document.getElementById(id).closest('.file-field');
+        const data = new DataTransfer();
+        for (const [name, content] of files) data.items.add(new File([content], name));
+        field.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));
+    """, field, files)
+
+
+def behaviour_tests(tests):
+    """What a user does with the page beyond a run that ends well: names
+    that are no paths, stopping, leaving, the words for each outcome, the
+    length field, dropping, and access by keyboard and screen reader."""
+    browser = tests.browser
+    work = tests.work
+    other = work / "other.key"
+
+    def other_key():
+        if not other.exists():
+            run_native(work, "-m", "-k", "other.key", "-l", "9000", "-a", "another authentication")
+        return other
+
+    def make(name, length="9000"):
+        browser.type("make-authentication", AUTHENTICATION)
+        browser.type("make-authentication-again", AUTHENTICATION)
+        browser.type("make-length", length)
+        browser.type("make-key-name", name)
+
+    def test_names_outside_the_run_folder_only_name_the_download():
+        for name, offered_name in (("/tmp/k.key", "k.key"), ("../k.key", "k.key"), ("..\\up.key", "up.key")):
+            tests.fresh_page()
+            make(name)
+            outcome, lines, offered = browser.run("make")
+            assert outcome == KEY_FILE_MADE and offered == [offered_name], (name, outcome, lines, offered)
+            assert browser.download("make").read_bytes() == tests.key.read_bytes(), name
+            assert not any("/run" in line for line in lines), lines
+            assert f"Key file: {offered_name}" in lines, lines
+        tests.fresh_page()
+        browser.show("encrypt")
+        browser.choose("encrypt-plain", tests.letter)
+        browser.choose("encrypt-key", tests.key)
+        browser.type("encrypt-crypted-name", "../x.crypt")
+        outcome, lines, offered = browser.run("encrypt")
+        assert outcome == ENCRYPTED and offered == ["x.crypt"], (outcome, lines, offered)
+        back = work / "outside"
+        back.mkdir()
+        shutil.move(browser.download("encrypt"), back / "x.crypt")
+        shutil.copy(tests.key, back / "office.key")
+        assert run_native(back, "-d", "-c", "x.crypt", "-k", "office.key")[-1] == text("en", "crc_ok")
+
+    def test_a_file_whose_name_begins_with_a_dot_decrypts():
+        folder = work / "dotted"
+        folder.mkdir()
+        (folder / ".hidden").write_bytes(b"a hidden file's content\n" * 50)
+        shutil.copy(tests.key, folder / "office.key")
+        run_native(folder, "-e", "-f", ".hidden", "-c", "hidden.crypt", "-k", "office.key")
+        outcome, lines, offered = tests.decrypt_in_page(folder / "hidden.crypt", tests.key)
+        assert outcome == DECRYPTED and len(offered) == 1 and not offered[0].startswith("."), \
+            (outcome, lines, offered)
+        assert browser.download("decrypt").read_bytes() == (folder / ".hidden").read_bytes()
+
+    def test_the_length_takes_digits_only():
+        for typed, taken in (("1e5", None), ("12a", None), ("-5", None), ("", None), ("0x10", None),
+                             (" 9000 ", 9000)):
+            tests.fresh_page()
+            make("made.key", typed)
+            outcome, lines, offered = browser.run("make")
+            field = browser.driver.find_element(By.ID, "make-length")
+            note = browser.driver.find_element(By.ID, "make-length-note").text
+            if taken is None:
+                assert outcome == "refused" and offered == [], (typed, outcome, lines)
+                assert field.get_attribute("aria-invalid") == "true", typed
+                assert note.startswith("Digits only"), (typed, note)
+            else:
+                assert outcome == KEY_FILE_MADE and field.get_attribute("aria-invalid") == "false", (typed, outcome)
+                assert browser.download("make").read_bytes() == tests.key.read_bytes()
+
+    def start_a_long_run(form):
+        """Starts a run of `form` that takes some seconds, with a picked file
+        that holds something; what it held."""
+        before = b"what the picked file held\n" * 40
+        browser.pick_in_private_storage("picked", before)
+        browser.show(form)
+        if form == "make":
+            make("long.key", "400000000")
+        elif form == "encrypt":
+            browser.choose("encrypt-plain", large_files()[0])
+            browser.choose("encrypt-key", tests.key)
+        else:
+            browser.choose("decrypt-crypted", large_files()[1])
+            browser.choose("decrypt-key", tests.key)
+        browser.driver.find_element(By.CSS_SELECTOR, f"#{form} button.run").click()
+        WebDriverWait(browser.driver, 60).until(
+            lambda d: d.execute_script(f"return document.querySelector('#{form} progress').value > 0"))
+        return before
+
+    large = []
+
+    def large_files():
+        if not large:
+            folder = work / "long"
+            folder.mkdir()
+            write_pattern(folder / "long.bin", LARGE)
+            shutil.copy(tests.key, folder / "office.key")
+            run_native(folder, "-e", "-f", "long.bin", "-c", "long.crypt", "-k", "office.key")
+            large.extend([folder / "long.bin", folder / "long.crypt"])
+        return large
+
+    def test_stop_ends_a_run_in_each_mode():
+        for form in ("make", "encrypt", "decrypt"):
+            tests.fresh_page()
+            before = start_a_long_run(form)
+            stop = browser.driver.find_element(By.CSS_SELECTOR, f"#{form} button.stop")
+            assert stop.is_displayed() and stop.text == "Stop", form
+            stop.click()
+            box = browser.driver.find_element(By.CSS_SELECTOR, f"#{form} .result")
+            WebDriverWait(browser.driver, 30).until(lambda d: box.get_attribute("data-outcome"))
+            assert box.get_attribute("data-outcome") == "stopped", (form, box.get_attribute("data-outcome"))
+            assert browser.verdict(form) == HEADLINES["stopped"][0]
+            assert not box.find_elements(By.CSS_SELECTOR, ".offer a, .offer .written"), form
+            assert not stop.is_displayed(), form
+            assert browser.private_files() == {"picked": before}, form
+            # The next run works, with a new worker.
+            if form == "make":
+                browser.pick_in_private_storage("picked")
+                make("made.key")
+                outcome, lines, _ = browser.run("make")
+                assert outcome == KEY_FILE_MADE, (outcome, lines)
+                assert browser.private_files() == {"picked": tests.key.read_bytes()}
+
+    def test_leaving_during_a_run_asks_first():
+        # The browser asks when the page's beforeunload handler cancels the
+        # event (WebDriver answers such a question itself, so the test sends
+        # the event and reads the handler's answer).
+        ask = """
+            const event = new Event('beforeunload', {cancelable: true});
+            window.dispatchEvent(event);
+            return event.defaultPrevented;
+        """
+        tests.fresh_page()
+        assert browser.driver.execute_script(ask) is False, "asks with no run going on"
+        start_a_long_run("encrypt")
+        assert browser.driver.execute_script(ask) is True, "leaves a run without asking"
+        box = browser.driver.find_element(By.CSS_SELECTOR, "#encrypt .result")
+        WebDriverWait(browser.driver, 120).until(lambda d: box.get_attribute("data-outcome"))
+        assert box.get_attribute("data-outcome") == ENCRYPTED
+        assert browser.driver.execute_script(ask) is False, "asks once the run is over"
+
+    def outcome_cases():
+        """(form, what to choose or drop, the outcome expected)."""
+        short_key = work / "short.key"
+        short_key.write_bytes(tests.key.read_bytes()[:100])
+        damaged = tests.crypted_by_the_program("words-damaged.crypt")
+        content = bytearray(damaged.read_bytes())
+        content[len(content) // 2] ^= 0x20
+        damaged.write_bytes(bytes(content))
+        vanishing = work / "vanishing.txt"
+        return [
+            ("decrypt", {"decrypt-crypted": tests.crypted_by_the_program(), "decrypt-key": other_key()}, "wrong_key"),
+            ("decrypt", {"decrypt-crypted": damaged, "decrypt-key": tests.key}, "crc_wrong"),
+            ("encrypt", {"encrypt-plain": tests.letter, "encrypt-key": short_key}, "key_too_short"),
+            ("encrypt", {"encrypt-plain": [("n" * 300, "a long name")], "encrypt-key": tests.key}, "name_unusable"),
+            ("encrypt", {"encrypt-plain": vanishing, "encrypt-key": tests.key}, "not_read"),
+        ]
+
+    def show_outcome(form, fields):
+        tests.fresh_page()
+        browser.show(form)
+        for field, value in fields.items():
+            if isinstance(value, list):
+                drop(browser, field, value)
+                browser.type("encrypt-crypted-name", "long.crypt")
+            else:
+                if value.name == "vanishing.txt":
+                    value.write_bytes(b"there when chosen")
+                browser.choose(field, value)
+                if value.name == "vanishing.txt":
+                    value.unlink()
+        return browser.run(form)
+
+    def test_each_outcome_in_words_in_both_languages():
+        for form, fields, expected in outcome_cases():
+            outcome, lines, offered = show_outcome(form, fields)
+            assert outcome == expected and offered == [], (expected, outcome, lines, offered)
+            english, german = HEADLINES[expected]
+            assert browser.verdict(form) == english, (expected, browser.verdict(form))
+            # Announced, and the focus on it.
+            driver = browser.driver
+            WebDriverWait(driver, 5).until(lambda d: d.find_element(By.ID, "announce").text == english)
+            assert driver.execute_script("return document.activeElement.classList.contains('verdict')")
+            # The log folds away and shows the user's names.
+            log = driver.find_element(By.CSS_SELECTOR, f"#{form} .result details")
+            assert log.get_attribute("open") is None and not any("/run" in line for line in lines), lines
+            driver.find_element(By.ID, "language").click()
+            assert browser.verdict(form) == german, (expected, browser.verdict(form))
+            driver.find_element(By.ID, "language").click()
+            assert browser.verdict(form) == english
+
+    def test_tabs_are_a_tab_list_used_by_keyboard():
+        tests.fresh_page()
+        driver = browser.driver
+        tabs = driver.find_elements(By.CSS_SELECTOR, "[role=tablist] [role=tab]")
+        assert [t.get_attribute("aria-controls") for t in tabs] == ["make", "encrypt", "decrypt"]
+        tabs[0].click()
+        tabs[0].send_keys(Keys.ARROW_RIGHT)
+        assert driver.switch_to.active_element == tabs[1]
+        assert [t.get_attribute("aria-selected") for t in tabs] == ["false", "true", "false"]
+        assert driver.find_element(By.ID, "encrypt").is_displayed()
+        assert not driver.find_element(By.ID, "make").is_displayed()
+        tabs[1].send_keys(Keys.ARROW_LEFT, Keys.ARROW_LEFT)
+        assert [t.get_attribute("aria-selected") for t in tabs] == ["false", "false", "true"]
+        assert [t.get_attribute("tabindex") for t in tabs] == ["-1", "-1", "0"]
+        for bar in driver.find_elements(By.TAG_NAME, "progress"):
+            assert bar.get_attribute("aria-label"), "a progress bar without a name"
+
+    def test_a_dropped_file_is_shown_as_chosen_and_only_one_is_taken():
+        tests.fresh_page()
+        browser.show("encrypt")
+        drop(browser, "encrypt-plain", [("first.txt", "one"), ("second.txt", "two")])
+        driver = browser.driver
+        assert driver.execute_script("return document.getElementById('encrypt-plain').files[0].name") == "first.txt"
+        shown = driver.find_element(By.CSS_SELECTOR, "#encrypt .file-field .chosen").text
+        assert shown == "Only one file is taken: first.txt.", shown
+        drop(browser, "encrypt-plain", [("single.txt", "one")])
+        shown = driver.find_element(By.CSS_SELECTOR, "#encrypt .file-field .chosen").text
+        assert shown == "single.txt (3 B)", shown
+
+    def touch_targets_too_small():
+        return browser.driver.execute_script("""
+            return [...document.querySelectorAll('button, input, summary, a[href], [role=tab]')]
+                .filter((e) => e.offsetParent !== null && e.type !== 'hidden')
+                .map((e) => [e.id || e.className || e.tagName, e.getBoundingClientRect()])
+                .filter(([, r]) => r.width < 44 || r.height < 44)
+                .map(([name, r]) => `${name} ${r.width}x${r.height}`);
+        """)
+
+    def contrast(first, second):
+        def luminance(colour):
+            channels = [int(c) / 255 for c in colour[colour.index("(") + 1:-1].split(",")[:3]]
+            linear = [c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4 for c in channels]
+            return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+        light, dark = sorted((luminance(first), luminance(second)), reverse=True)
+        return (light + 0.05) / (dark + 0.05)
+
+    def test_touch_targets_dark_look_and_drop_zones():
+        driver = browser.driver
+        try:
+            driver.set_window_size(375, 900)
+            for form in ("make", "encrypt", "decrypt"):
+                tests.fresh_page()
+                browser.show(form)
+                small = touch_targets_too_small()
+                assert not small, (form, small)
+            for scheme, dark in (("light", False), ("dark", True)):
+                driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                       {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                tests.fresh_page()
+                browser.show("encrypt")
+                colours = driver.execute_script("""
+                    const field = getComputedStyle(document.querySelector('.file-field'));
+                    return [field.borderTopColor, getComputedStyle(document.body).backgroundColor];
+                """)
+                background = colours[1]
+                is_dark = contrast(background, "rgb(0, 0, 0)") < contrast(background, "rgb(255, 255, 255)")
+                assert is_dark == dark, (scheme, background)
+                assert contrast(*colours) >= 3, (scheme, colours, contrast(*colours))
+        finally:
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+            driver.set_window_size(1000, 1400)
+
+    def test_no_accessibility_violation_on_any_tab_or_outcome():
+        axe = axe_core(tests.scratch)
+        tags = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"]
+        driver = browser.driver
+
+        def check(where):
+            driver.execute_script(axe)
+            found = driver.execute_async_script("""
+                const [tags, done] = arguments;
+                axe.run(document, {runOnly: {type: 'tag', values: tags}, resultTypes: ['violations']})
+                    .then((results) => done([results.violations.map((v) => [v.id, v.nodes.map((n) => n.html)]),
+                                             axe.getRules(tags).map((rule) => rule.ruleId)]))
+                    .catch((error) => done([[['axe failed', [String(error)]]], []]));
+            """, tags)
+            violations, rules = found
+            assert not violations, (where, violations)
+            return rules
+
+        def states():
+            for form in ("make", "encrypt", "decrypt"):
+                tests.fresh_page()
+                browser.show(form)
+                yield f"the tab {form}"
+            tests.fresh_page()
+            make("made.key")
+            browser.run("make")
+            yield "a key file made"
+            tests.fresh_page()
+            make("made.key", "1e5")
+            browser.run("make")
+            yield "a length refused"
+            for form, fields, expected in outcome_cases()[:2]:
+                show_outcome(form, fields)
+                yield expected
+            tests.fresh_page()
+            start_a_long_run("decrypt")
+            yield "a run going on"
+            driver.find_element(By.CSS_SELECTOR, "#decrypt button.stop").click()
+            WebDriverWait(driver, 30).until(lambda d: d.execute_script(
+                "return document.querySelector('#decrypt .result').dataset.outcome"))
+            yield "a run stopped"
+
+        rules = []
+        try:
+            for scheme in ("light", "dark"):
+                driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                       {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                for where in states():
+                    rules = check(f"{where} ({scheme})")
+        finally:
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+        print(f"     axe-core {AXE_CORE}: {len(rules)} rules of {', '.join(tags)} on each state, light and dark: "
+              f"{' '.join(rules)}")
+
+    return [test_no_accessibility_violation_on_any_tab_or_outcome,
+            test_names_outside_the_run_folder_only_name_the_download,
+            test_a_file_whose_name_begins_with_a_dot_decrypts,
+            test_the_length_takes_digits_only,
+            test_stop_ends_a_run_in_each_mode,
+            test_leaving_during_a_run_asks_first,
+            test_each_outcome_in_words_in_both_languages,
+            test_tabs_are_a_tab_list_used_by_keyboard,
+            test_a_dropped_file_is_shown_as_chosen_and_only_one_is_taken,
+            test_touch_targets_dark_look_and_drop_zones]
 
 
 def run_all(named_tests):
@@ -682,6 +839,7 @@ def main():
             from_disk = BrowserTests(browser, scratch, PAGE.as_uri(), "file")
             from_server = BrowserTests(browser, scratch, server.url, "http")
             named = methods(from_disk, "file://") + methods(from_server, "http://")
+            named += [("http://: " + t.__name__, t) for t in behaviour_tests(from_server)]
             named += [("http://: " + t.__name__, t) for t in large_file_tests(from_server)]
             named.append(("http://: test_no_request_leaves_the_page (after the large file)",
                           from_server.test_no_request_leaves_the_page))

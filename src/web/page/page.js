@@ -1,5 +1,5 @@
 // The page: three forms that hand their files to the worker, which runs the
-// programs' working modes on them, and show what the run printed.
+// programs' working modes on them, and say in words what a run came to.
 'use strict';
 
 const TEXTS = {
@@ -11,12 +11,19 @@ const TEXTS = {
             'Choose the files or drop them on their fields. There is no parameter file here. ' +
             'Where the browser allows it, you pick the file for the output when you start; ' +
             'it is replaced only by a complete, good output.',
+        compatibility:
+            'orvan\'s cipher is a compatibility format for files in its format, not a modern cipher, and its CRC ' +
+            'detects accidents, not tampering. For new secrets, use a modern authenticated cipher.',
+        tabs: 'What to do',
         tab_make: 'Make a key file',
         tab_encrypt: 'Encrypt',
         tab_decrypt: 'Decrypt',
-        authentication: 'Authentication',
-        authentication_again: 'Authentication again',
+        authentication: 'Passphrase (authentication)',
+        authentication_again: 'Passphrase again',
+        made_again: 'The same passphrase and length make the same key file again.',
         length: 'Length of the key file in bytes (at least 2000)',
+        length_note: 'Digits only, for example 100000.',
+        length_wrong: 'Digits only, for example 100000: the length was not taken.',
         key_name: 'Name of the key file',
         plain_file: 'Plain file',
         key_file: 'Key file',
@@ -25,18 +32,35 @@ const TEXTS = {
         run_make: 'Make the key file',
         run_encrypt: 'Encrypt',
         run_decrypt: 'Decrypt',
+        stop: 'Stop',
+        progress_make: 'Progress of making the key file',
+        progress_encrypt: 'Progress of encrypting',
+        progress_decrypt: 'Progress of decrypting',
         drop: 'or drop a file here',
-        differ: 'The two authentications differ.',
-        choose: 'Choose every file first.',
+        only_one: 'Only one file is taken: {name}.',
+        log: 'What the program said',
         download: 'Download',
         save: 'Save as ...',
         saved: 'Saved.',
         written: 'Written into the chosen file',
         working: 'Working ...',
-        verdict_ok: 'CRC ok: the decrypted file is complete and unchanged.',
-        verdict_wrong: 'The CRC does not match: the file is not offered.',
-        verdict_failed: 'Nothing was written.',
         language: 'Deutsch',
+        key_file_made: 'The key file was made.',
+        encrypted: 'The file was encrypted.',
+        decrypted: 'CRC ok: the decrypted file is complete and unchanged.',
+        crc_wrong: 'The CRC does not match: the file was not offered.',
+        wrong_key: 'Wrong key file, or the file is damaged. Choose the key file it was encrypted with.',
+        key_too_short: 'The key file is too short for this. Choose the key file it was made with.',
+        not_read: 'A chosen file could not be read. Choose it again.',
+        not_written: 'The output could not be written. Nothing was offered.',
+        name_unusable: 'This file name cannot be used. Give a shorter name (at most 255 bytes).',
+        failed: 'Nothing was written.',
+        broke_off: 'The run broke off (perhaps the memory ran short). Nothing was offered.',
+        stopped: 'Stopped. Nothing was offered, and a chosen file was left as it was.',
+        differ: 'The two passphrases differ.',
+        choose: 'Choose every file first.',
+        no_name: 'This file name cannot be used. Give a name with letters or digits.',
+        leave: 'A run is still going on.',
     },
     de: {
         title: 'orvan: verschlüsseln, entschlüsseln, Schlüsseldateien anlegen',
@@ -46,12 +70,20 @@ const TEXTS = {
             'Dateien auswählen oder auf ihr Feld ziehen. Eine Parameterdatei gibt es hier nicht. ' +
             'Wo der Browser es erlaubt, wählen Sie beim Start die Datei für das Ergebnis; ' +
             'sie wird nur durch ein vollständiges, gutes Ergebnis ersetzt.',
+        compatibility:
+            'Die Verschlüsselung von orvan ist ein Format für vorhandene Dateien in diesem Format, keine moderne ' +
+            'Verschlüsselung, und ihre CRC erkennt Versehen, keine Manipulation. Für neue Geheimnisse eine moderne ' +
+            'authentifizierte Verschlüsselung verwenden.',
+        tabs: 'Was tun',
         tab_make: 'Schlüsseldatei anlegen',
         tab_encrypt: 'Verschlüsseln',
         tab_decrypt: 'Entschlüsseln',
-        authentication: 'Authentisierung',
-        authentication_again: 'Authentisierung noch einmal',
+        authentication: 'Passphrase (Authentisierung)',
+        authentication_again: 'Passphrase noch einmal',
+        made_again: 'Dieselbe Passphrase und Länge ergeben wieder dieselbe Schlüsseldatei.',
         length: 'Länge der Schlüsseldatei in Bytes (mindestens 2000)',
+        length_note: 'Nur Ziffern, zum Beispiel 100000.',
+        length_wrong: 'Nur Ziffern, zum Beispiel 100000: die Länge wurde nicht übernommen.',
         key_name: 'Name der Schlüsseldatei',
         plain_file: 'Klardatei',
         key_file: 'Schlüsseldatei',
@@ -60,41 +92,84 @@ const TEXTS = {
         run_make: 'Schlüsseldatei anlegen',
         run_encrypt: 'Verschlüsseln',
         run_decrypt: 'Entschlüsseln',
+        stop: 'Abbrechen',
+        progress_make: 'Fortschritt beim Anlegen der Schlüsseldatei',
+        progress_encrypt: 'Fortschritt beim Verschlüsseln',
+        progress_decrypt: 'Fortschritt beim Entschlüsseln',
         drop: 'oder eine Datei hierher ziehen',
-        differ: 'Die beiden Authentisierungen sind verschieden.',
-        choose: 'Zuerst alle Dateien auswählen.',
+        only_one: 'Nur eine Datei wird genommen: {name}.',
+        log: 'Was das Programm meldete',
         download: 'Herunterladen',
         save: 'Speichern unter ...',
         saved: 'Gespeichert.',
         written: 'In die gewählte Datei geschrieben',
         working: 'Bitte warten ...',
-        verdict_ok: 'CRC ok: die entschlüsselte Datei ist vollständig und unverändert.',
-        verdict_wrong: 'Die CRC stimmt nicht: die Datei wird nicht angeboten.',
-        verdict_failed: 'Es wurde nichts geschrieben.',
         language: 'English',
+        key_file_made: 'Die Schlüsseldatei wurde angelegt.',
+        encrypted: 'Die Datei wurde verschlüsselt.',
+        decrypted: 'CRC ok: die entschlüsselte Datei ist vollständig und unverändert.',
+        crc_wrong: 'Die CRC stimmt nicht: die Datei wurde nicht angeboten.',
+        wrong_key: 'Falsche Schlüsseldatei, oder die Datei ist beschädigt. Wählen Sie die Schlüsseldatei, ' +
+            'mit der sie verschlüsselt wurde.',
+        key_too_short: 'Die Schlüsseldatei ist dafür zu kurz. Wählen Sie die Schlüsseldatei, mit der sie angelegt wurde.',
+        not_read: 'Eine gewählte Datei konnte nicht gelesen werden. Wählen Sie sie noch einmal.',
+        not_written: 'Das Ergebnis konnte nicht geschrieben werden. Es wurde nichts angeboten.',
+        name_unusable: 'Dieser Dateiname kann nicht verwendet werden. Geben Sie einen kürzeren Namen ' +
+            '(höchstens 255 Bytes).',
+        failed: 'Es wurde nichts geschrieben.',
+        broke_off: 'Der Lauf brach ab (vielleicht reichte der Speicher nicht). Es wurde nichts angeboten.',
+        stopped: 'Abgebrochen. Es wurde nichts angeboten, und eine gewählte Datei blieb, wie sie war.',
+        differ: 'Die beiden Passphrasen sind verschieden.',
+        choose: 'Zuerst alle Dateien auswählen.',
+        no_name: 'Dieser Dateiname kann nicht verwendet werden. Geben Sie einen Namen mit Buchstaben oder Ziffern.',
+        leave: 'Ein Lauf ist noch nicht fertig.',
     },
 };
 
-// The outcomes that orvan_page_run returns (page_outcome.h).
-const OUTCOME = { failed: 0, key_file_made: 1, encrypted: 2, decrypted: 3, decrypted_crc_wrong: 4 };
+// The outcomes that orvan_page_run returns (page_outcome.h), by the name
+// the page shows them under; a file is offered only for the first three.
+const OUTCOMES = ['failed', 'key_file_made', 'encrypted', 'decrypted', 'crc_wrong', 'wrong_key', 'key_too_short',
+    'not_read', 'not_written', 'name_unusable'];
+const OFFERED = new Set(['key_file_made', 'encrypted', 'decrypted']);
 
 let language = (navigator.language || 'en').toLowerCase().startsWith('de') ? 'de' : 'en';
-let busy = false;
+let current = null;  // the run going on: { form, stop }
 const workerScript = URL.createObjectURL(
     new Blob([document.getElementById('worker-source').textContent], { type: 'text/javascript' }),
 );
 let worker = new Worker(workerScript);
 
-function text(key) {
-    return TEXTS[language][key];
+function text(key, values = {}) {
+    return TEXTS[language][key].replace(/\{(\w+)\}/g, (_, name) => values[name]);
 }
 
+// Every text on the page comes from its key, so switching the language
+// switches what a result already shows too.
 function showTexts() {
     document.documentElement.lang = language;
     document.title = text('title');
     for (const element of document.querySelectorAll('[data-text]')) {
-        element.textContent = text(element.dataset.text);
+        element.textContent = text(element.dataset.text, JSON.parse(element.dataset.values || '{}'));
     }
+    for (const element of document.querySelectorAll('[data-label]')) {
+        element.setAttribute('aria-label', text(element.dataset.label));
+    }
+    document.getElementById('language').lang = language === 'de' ? 'en' : 'de';
+}
+
+function say(element, key, values) {
+    element.dataset.text = key;
+    if (values) element.dataset.values = JSON.stringify(values);
+    else delete element.dataset.values;
+    element.textContent = text(key, values);
+}
+
+// A name the user gave or a crypted file stored, as the name of a file to
+// download: its last part, without characters that file systems refuse or
+// hide behind, nor leading dots (a hidden file). Empty when nothing is left.
+function downloadName(name) {
+    const last = name.split(/[/\\]/).pop();
+    return last.replace(/[\u0000-\u001f\u007f<>:"|?*]/g, '_').replace(/^[\s.]+|[\s.]+$/g, '');
 }
 
 // The file chosen in a file field, or dropped on it.
@@ -103,13 +178,15 @@ const chosen = new Map();
 function setUpFileField(field) {
     const input = field.querySelector('input[type=file]');
     const shown = field.querySelector('.chosen');
-    const take = (file) => {
+    const take = (file, several) => {
         chosen.set(input.id, file);
-        shown.textContent = file ? `${file.name} (${file.size} B)` : '';
+        if (several) say(shown, 'only_one', { name: file.name });
+        else shown.textContent = file ? `${file.name} (${file.size} B)` : '';
+        if (!several) delete shown.dataset.text;
         const named = field.dataset.names && document.getElementById(field.dataset.names);
         if (named && file) named.value = `${file.name}.crypt`;
     };
-    input.addEventListener('change', () => take(input.files[0] || null));
+    input.addEventListener('change', () => take(input.files[0] || null, false));
     field.addEventListener('dragover', (event) => {
         event.preventDefault();
         field.classList.add('over');
@@ -118,7 +195,14 @@ function setUpFileField(field) {
     field.addEventListener('drop', (event) => {
         event.preventDefault();
         field.classList.remove('over');
-        if (event.dataTransfer.files.length > 0) take(event.dataTransfer.files[0]);
+        const dropped = event.dataTransfer.files;
+        if (dropped.length === 0) return;
+        // The field shows the dropped file's name where it showed "No file
+        // chosen", as if it had been chosen.
+        const one = new DataTransfer();
+        one.items.add(dropped[0]);
+        input.files = one.files;
+        take(dropped[0], dropped.length > 1);
     });
 }
 
@@ -130,38 +214,47 @@ function clearResult(form) {
     const box = result(form);
     for (const link of box.querySelectorAll('a[href]')) URL.revokeObjectURL(link.href);
     box.querySelector('.lines').textContent = '';
-    box.querySelector('.verdict').textContent = '';
+    box.querySelector('.log').hidden = true;
+    box.querySelector('.log').open = false;
+    const verdict = box.querySelector('.verdict');
+    verdict.textContent = '';
+    delete verdict.dataset.text;
     box.querySelector('.offer').replaceChildren();
     box.dataset.outcome = '';
     box.className = 'result';
 }
 
-function offer(form, file, target) {
+function offer(form, file, name, target) {
     const place = result(form).querySelector('.offer');
     if (file.streamed) {
         const written = document.createElement('span');
         written.className = 'written';
         written.dataset.name = target.name;
-        written.textContent = `${text('written')}: ${target.name}`;
-        place.append(written);
+        written.dataset.text = 'written';
+        written.append(text('written'));
+        const shown = document.createElement('span');
+        shown.textContent = `: ${target.name}`;
+        place.append(written, shown);
         return;
     }
     const link = document.createElement('a');
     link.href = URL.createObjectURL(file.blob);
-    link.download = file.name;
+    link.download = name;
     link.className = 'download';
-    link.textContent = `${text('download')}: ${file.name}`;
+    const label = document.createElement('span');
+    say(label, 'download');
+    link.append(label, `: ${name}`);
     place.append(link);
     if (window.showSaveFilePicker) {
         const save = document.createElement('button');
         save.type = 'button';
-        save.textContent = text('save');
+        say(save, 'save');
         save.addEventListener('click', async () => {
             try {
-                const handle = await window.showSaveFilePicker({ suggestedName: file.name });
+                const handle = await window.showSaveFilePicker({ suggestedName: name });
                 const writable = await handle.createWritable();
                 await file.blob.stream().pipeTo(writable);
-                save.textContent = text('saved');
+                say(save, 'saved');
             } catch (error) {
                 save.textContent = `${text('save')} (${error.name})`;
             }
@@ -170,25 +263,26 @@ function offer(form, file, target) {
     }
 }
 
-function finish(form, message, target) {
+// Shows what the run came to: the headline in words (announced, and
+// focused), the file offered for one that ended well, and the program's
+// lines folded away below.
+function finish(form, outcome, lines, offered) {
     const box = result(form);
-    box.querySelector('.lines').textContent = message.lines.join('\n');
+    box.querySelector('.lines').textContent = lines.join('\n');
+    box.querySelector('.log').hidden = lines.length === 0;
     const verdict = box.querySelector('.verdict');
-    const good = message.file !== null;
-    if (form.id === 'decrypt') {
-        verdict.textContent =
-            message.outcome === OUTCOME.decrypted
-                ? text('verdict_ok')
-                : message.outcome === OUTCOME.decrypted_crc_wrong
-                  ? text('verdict_wrong')
-                  : text('verdict_failed');
-    } else if (!good) {
-        verdict.textContent = text('verdict_failed');
-    }
-    box.classList.add(good ? 'good' : 'bad');
-    if (good) offer(form, message.file, target);
-    box.dataset.outcome = String(message.outcome);
-    if (!good) form.querySelector('progress').value = 0;
+    say(verdict, outcome);
+    box.classList.add(offered ? 'good' : 'bad');
+    if (offered) offer(form, offered.file, offered.name, offered.target);
+    box.dataset.outcome = outcome;
+    if (!offered) form.querySelector('progress').value = 0;
+    const announce = document.getElementById('announce');
+    announce.textContent = '';
+    // A change after the region was emptied is read out, even the same text twice.
+    requestAnimationFrame(() => {
+        announce.textContent = verdict.textContent;
+    });
+    verdict.focus();
 }
 
 // The file the user picks for the output, where the browser lets a page
@@ -205,17 +299,21 @@ async function pickTarget(suggestedName) {
     }
 }
 
-// Writes the pieces the worker sends, in order, at their positions. The
-// browser writes them to a file of its own beside the chosen one, which
-// close() puts in its place and abort() removes: the chosen file is replaced
-// only by a complete, good output.
-function targetStream(writable) {
+// Writes the pieces the worker sends, in order, at their positions, and
+// tells the worker of each one written, so that it makes no more than a few
+// pieces ahead. The browser writes them to a file of its own beside the
+// chosen one, which close() puts in its place and abort() removes: the
+// chosen file is replaced only by a complete, good output.
+function targetStream(writable, onWritten) {
     let queue = Promise.resolve();
     return {
         write(position, bytes) {
             queue = queue
                 .then(() => writable.write({ type: 'write', position, data: bytes }))
-                .then(() => bytes.fill(0));
+                .then(() => {
+                    bytes.fill(0);
+                    onWritten(bytes.length);
+                });
         },
         async close(size) {
             await queue;
@@ -229,38 +327,69 @@ function targetStream(writable) {
     };
 }
 
-async function start(form, job, suggestedName) {
-    busy = true;
+function setRunning(form, running) {
+    for (const button of document.querySelectorAll('button.run')) button.disabled = running;
+    const stop = form.querySelector('button.stop');
+    stop.hidden = !running;
+    if (running) stop.focus();
+}
+
+// A new worker for the next run: the old one is ended with all it held.
+function replaceWorker() {
+    worker.terminate();
+    worker = new Worker(workerScript);
+}
+
+async function start(form, job, suggestedName, name) {
     const picked = pickTarget(suggestedName);
     clearResult(form);
-    result(form).querySelector('.lines').textContent = text('working');
-    form.querySelector('progress').value = 0;
-    for (const button of document.querySelectorAll('button.run')) button.disabled = true;
+    say(result(form).querySelector('.verdict'), 'working');
+    const bar = form.querySelector('progress');
+    bar.value = 0;
     let target = null;
     let stream = null;
     let ended = false;
-    const end = async (message) => {
+    let written = 0;
+    let total = 0;
+    const end = async (message, stopped = false) => {
         if (ended) return;
         ended = true;
-        let outcome = message;
-        if (stream && message.file) {
+        current = null;
+        let outcome = stopped ? 'stopped' : OUTCOMES[message.outcome] || 'broke_off';
+        let { lines } = message;
+        const good = message.file && OFFERED.has(outcome);
+        if (stream && good) {
             try {
                 await stream.close(message.file.size);
             } catch (error) {
                 await stream.abort();
-                outcome = { outcome: -1, lines: message.lines.concat(String(error)), file: null };
+                outcome = 'not_written';
+                lines = lines.concat(String(error));
             }
         } else if (stream) {
             await stream.abort();
+        } else if (target) {
+            await target.writable.abort().catch(() => {});
         }
-        busy = false;
-        for (const button of document.querySelectorAll('button.run')) button.disabled = false;
-        finish(form, outcome, target);
+        setRunning(form, false);
+        const offered = good && outcome !== 'not_written'
+            ? { file: message.file, name: downloadName(message.storedName || '') || name, target }
+            : null;
+        finish(form, outcome, lines, offered);
     };
+    current = {
+        form,
+        stop: () => {
+            replaceWorker();
+            end({ lines: [], file: null }, true);
+        },
+    };
+    setRunning(form, true);
     worker.onmessage = (event) => {
         const message = event.data;
         if (message.type === 'progress') {
-            form.querySelector('progress').value = message.percent;
+            total = message.total;
+            if (!stream) bar.value = message.percent;
             return;
         }
         if (message.type === 'write') {
@@ -273,8 +402,7 @@ async function start(form, job, suggestedName) {
     // say) ends the run without a file and is replaced for the next one.
     worker.onerror = (event) => {
         event.preventDefault();
-        worker.terminate();
-        worker = new Worker(workerScript);
+        replaceWorker();
         end({ outcome: -1, lines: [String(event.message || event.type)], file: null });
     };
     target = await picked;
@@ -282,15 +410,20 @@ async function start(form, job, suggestedName) {
         if (target) await target.writable.abort().catch(() => {});
         return;
     }
-    stream = target && targetStream(target.writable);
+    // Into a picked file, the bar shows what is written there, not what the
+    // worker has made; it reaches its end only once the file is complete.
+    stream = target && targetStream(target.writable, (count) => {
+        written += count;
+        if (total > 0) bar.value = Math.min(99, Math.floor((written * 100) / total));
+        worker.postMessage({ type: 'written' });
+    });
     const transfer = job.authentication ? [job.authentication.buffer] : [];
-    worker.postMessage({ ...job, stream: stream !== null, german: language === 'de' }, transfer);
+    worker.postMessage({ type: 'run', job: { ...job, stream: stream !== null, german: language === 'de' } }, transfer);
 }
 
 function refuse(form, key) {
     clearResult(form);
-    result(form).querySelector('.verdict').textContent = text(key);
-    result(form).classList.add('bad');
+    finish(form, key, [], null);
     result(form).dataset.outcome = 'refused';
 }
 
@@ -299,15 +432,28 @@ function files(...ids) {
     return found.includes(null) ? null : found;
 }
 
+// The length field takes digits only, as the programs read -l: anything
+// else is refused at the field, not passed on.
+function lengthOf(form) {
+    const field = form.querySelector('#make-length');
+    const note = form.querySelector('#make-length-note');
+    const digits = field.value.trim();
+    const good = /^[0-9]+$/.test(digits);
+    field.setAttribute('aria-invalid', String(!good));
+    say(note, good ? 'length_note' : 'length_wrong');
+    note.classList.toggle('wrong', !good);
+    return good ? digits : null;
+}
+
 document.getElementById('make').addEventListener('submit', (event) => {
     event.preventDefault();
     const form = event.target;
-    if (busy) return;
+    if (current) return;
     const first = form.querySelector('#make-authentication');
     const second = form.querySelector('#make-authentication-again');
     const same = first.value === second.value;
-    // The authentication goes to the worker as bytes, handed over (not
-    // copied), and leaves the form's fields at once.
+    // The passphrase goes to the worker as bytes, handed over (not copied),
+    // and leaves the form's fields at once.
     const authentication = same ? new TextEncoder().encode(first.value) : null;
     first.value = '';
     second.value = '';
@@ -315,66 +461,104 @@ document.getElementById('make').addEventListener('submit', (event) => {
         refuse(form, 'differ');
         return;
     }
-    const keyName = form.querySelector('#make-key-name').value;
-    start(form, {
-        mode: 'make',
-        authentication,
-        length: form.querySelector('#make-length').value.trim(),
-        keyName,
-    }, keyName);
+    const length = lengthOf(form);
+    if (length === null) {
+        authentication.fill(0);
+        refuse(form, 'length_wrong');
+        form.querySelector('#make-length').focus();
+        return;
+    }
+    const keyName = downloadName(form.querySelector('#make-key-name').value);
+    if (!keyName) {
+        authentication.fill(0);
+        refuse(form, 'no_name');
+        return;
+    }
+    start(form, { mode: 'make', authentication, length, keyName }, keyName, keyName);
 });
 
-// A form of files: its job once every file field has a file, and the name
-// suggested for its output.
-function onFilesSubmitted(id, fields, job, suggestedName) {
+// A form of files: its job once every file field has a file, the name
+// suggested for its output and the name it is offered under.
+function onFilesSubmitted(id, fields, job) {
     document.getElementById(id).addEventListener('submit', (event) => {
         event.preventDefault();
         const form = event.target;
-        if (busy) return;
+        if (current) return;
         const picked = files(...fields);
         if (picked === null) {
             refuse(form, 'choose');
             return;
         }
         const run = job(form, ...picked);
-        start(form, run, suggestedName(run));
+        if (!run.name) {
+            refuse(form, 'no_name');
+            return;
+        }
+        start(form, run.job, run.name, run.name);
     });
 }
 
-onFilesSubmitted('encrypt', ['encrypt-plain', 'encrypt-key'], (form, plain, key) => ({
-    mode: 'encrypt',
-    plain,
-    key,
-    cryptedName: form.querySelector('#encrypt-crypted-name').value || `${plain.name}.crypt`,
-}), (run) => run.cryptedName);
+onFilesSubmitted('encrypt', ['encrypt-plain', 'encrypt-key'], (form, plain, key) => {
+    const name = downloadName(form.querySelector('#encrypt-crypted-name').value || `${plain.name}.crypt`);
+    return { job: { mode: 'encrypt', plain, key, cryptedName: name }, name };
+});
 
 // The name stored in a crypted file is known only once its header has been
 // decrypted, long after the click that may open the picker: the picker
 // suggests the crypted file's name without its extension (which usually is
-// the stored name), and the plain file is written under the name picked.
+// the stored name), and the plain file is written under the name picked;
+// a download is offered under the stored name.
 function plainName(cryptedName) {
     const dot = cryptedName.lastIndexOf('.');
-    return dot > 0 ? cryptedName.slice(0, dot) : `${cryptedName}.plain`;
+    return downloadName(dot > 0 ? cryptedName.slice(0, dot) : `${cryptedName}.plain`) || 'orvan.plain';
 }
 
-onFilesSubmitted('decrypt', ['decrypt-crypted', 'decrypt-key'], (form, crypted, key) => ({
-    mode: 'decrypt',
-    crypted,
-    key,
-}), (run) => plainName(run.crypted.name));
+onFilesSubmitted('decrypt', ['decrypt-crypted', 'decrypt-key'], (form, crypted, key) => {
+    const name = plainName(crypted.name);
+    return { job: { mode: 'decrypt', crypted, key, plainName: name }, name };
+});
 
-for (const tab of document.querySelectorAll('nav button[data-form]')) {
-    tab.addEventListener('click', () => {
-        for (const form of document.querySelectorAll('form')) form.hidden = form.id !== tab.dataset.form;
-        for (const other of document.querySelectorAll('nav button[data-form]')) {
-            other.classList.toggle('current', other === tab);
-        }
+for (const button of document.querySelectorAll('button.stop')) {
+    button.addEventListener('click', () => {
+        if (current) current.stop();
+    });
+}
+
+// Tabs as a tab list: a click or Enter shows a form; the arrow keys, Home
+// and End move between the tabs.
+const tabs = [...document.querySelectorAll('[role=tab]')];
+
+function selectTab(tab, focus) {
+    for (const other of tabs) {
+        const selected = other === tab;
+        other.setAttribute('aria-selected', String(selected));
+        other.tabIndex = selected ? 0 : -1;
+        document.getElementById(other.getAttribute('aria-controls')).hidden = !selected;
+    }
+    if (focus) tab.focus();
+}
+
+for (const tab of tabs) {
+    tab.addEventListener('click', () => selectTab(tab, false));
+    tab.addEventListener('keydown', (event) => {
+        const at = tabs.indexOf(tab);
+        const to = { ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0, End: tabs.length - 1 }[event.key];
+        if (to === undefined) return;
+        event.preventDefault();
+        selectTab(tabs[(to + tabs.length) % tabs.length], true);
     });
 }
 
 document.getElementById('language').addEventListener('click', () => {
     language = language === 'de' ? 'en' : 'de';
     showTexts();
+});
+
+// Leaving or reloading the page during a run asks first.
+window.addEventListener('beforeunload', (event) => {
+    if (!current) return;
+    event.preventDefault();
+    event.returnValue = text('leave');
 });
 
 for (const field of document.querySelectorAll('.file-field')) setUpFileField(field);

@@ -3,11 +3,14 @@
 // read in pieces where they lie (WORKERFS); the output is made in pages. When
 // the page streams the output into a file the user chose, each page past the
 // first is handed to the page as it fills, with its position, and the rest
-// once the run ended well; otherwise full pages go to the browser's Blob
-// storage (which keeps large ones on its disk, not in the page's memory) and
-// are handed back as one Blob only when the run ended well. The
-// authentication and every copy of key material made here are overwritten
-// when a run ends.
+// once the run ended well; the module's writes wait while the page has more
+// than QUEUED_PAGES of them still to write (write_pace.js). Otherwise full
+// pages go to the browser's Blob storage (which keeps large ones on its
+// disk, not in the page's memory) and are handed back as one Blob only when
+// the run ended well. The files of a run have names of the worker's own
+// under /run, never a name the user gave (those name only the download),
+// and all of /run is overwritten and removed when the run ends, as are the
+// authentication and every copy of key material made here.
 'use strict';
 
 let printed = [];
@@ -22,7 +25,7 @@ function report(total) {
     const percent = total > 0 ? Math.min(100, Math.floor((done * 100) / total)) : 100;
     if (percent !== reported) {
         reported = percent;
-        postMessage({ type: 'progress', percent });
+        postMessage({ type: 'progress', percent, total });
     }
 }
 
@@ -140,14 +143,42 @@ class PagedOutput {
 }
 
 // The stream of one run into the file the user chose, held by the page:
-// each piece is handed over (not copied) with its position.
+// each piece is handed over (not copied) with its position, and the page
+// answers each one it has written with a 'written' message.
+const QUEUED_PAGES = 3;
+let stream = null;
+
 function outputStream() {
     return {
         owner: null,
+        sent: 0,
+        written: 0,
+        waiting: null,
         send(position, bytes) {
+            this.sent += 1;
             postMessage({ type: 'write', position, bytes }, [bytes.buffer]);
         },
     };
+}
+
+// Called before each write of the module: `write` goes on at once, or once
+// the page has caught up with the stream.
+function waitForRoom(write) {
+    if (stream === null || stream.sent - stream.written <= QUEUED_PAGES) {
+        write();
+    } else {
+        stream.waiting = write;
+    }
+}
+
+function pieceWritten() {
+    if (stream === null) return;
+    stream.written += 1;
+    if (stream.waiting !== null && stream.sent - stream.written <= QUEUED_PAGES) {
+        const write = stream.waiting;
+        stream.waiting = null;
+        write();
+    }
 }
 
 function loadModule() {
@@ -159,6 +190,7 @@ function loadModule() {
             wasmBinary: wasm,
             print: (line) => printed.push(line),
             printErr: () => {},
+            waitForRoom,
         }).then((module) => {
             watchFiles(module);
             return module;
@@ -180,7 +212,8 @@ function dropReadAhead() {
 
 // Reads of the chosen files go through here: each piece read is counted for
 // the progress bar. Writes of the output are counted where the output
-// measures the progress (a key file being made).
+// measures the progress (a key file being made). The page shows what was
+// made, or, when it streams, what it has written of it.
 function watchFiles(module) {
     const workerfs = module.FS.filesystems.WORKERFS;
     workerfs.stream_ops.read = (stream, buffer, offset, length, position) => {
@@ -191,7 +224,14 @@ function watchFiles(module) {
         if (!kept || position < kept.start || end > kept.start + kept.bytes.length) {
             if (kept) kept.bytes.fill(0);
             const piece = node.contents.slice(position, Math.min(node.size, position + Math.max(length, READ_AHEAD)));
-            kept = { start: position, bytes: new Uint8Array(workerfs.reader.readAsArrayBuffer(piece)) };
+            try {
+                kept = { start: position, bytes: new Uint8Array(workerfs.reader.readAsArrayBuffer(piece)) };
+            } catch {
+                // The file changed or went away since it was chosen: a
+                // failed read for the working mode (EIO), which says so.
+                readAhead.delete(node);
+                throw new module.FS.ErrnoError(29);
+            }
             readAhead.set(node, kept);
         }
         buffer.set(kept.bytes.subarray(position - kept.start, end - kept.start), offset);
@@ -261,20 +301,27 @@ function mountFile(FS, folder, name, file) {
     return `${folder}/${name}`;
 }
 
-// The one file the run left in `folder`: its name and size, and its bytes
-// as a Blob or, when it streams, sent after the rest.
-function takeOutput(FS, folder) {
-    const names = FS.readdir(folder).filter((name) => name !== '.' && name !== '..');
-    if (names.length !== 1) return null;
-    const node = FS.lookupPath(`${folder}/${names[0]}`).node;
-    if (!FS.isFile(node.mode) || !node.paged) return null;
+// The run's output at `path`: its size, and its bytes as a Blob or, when it
+// streams, sent after the rest. Null when the run left no such file, or the
+// stream went to another file of the run.
+function takeOutput(FS, path) {
+    const { node } = FS.analyzePath(path).exists ? FS.lookupPath(path) : { node: null };
+    if (node === null || !FS.isFile(node.mode) || !node.paged) return null;
     const { paged } = node;
-    if (!paged.stream) return { name: names[0], size: paged.size, blob: paged.blob() };
-    // The stream went to another file of the run: this one is not its output.
+    if (!paged.stream) return { size: paged.size, blob: paged.blob() };
     if (!paged.streaming()) return null;
     const size = paged.size;
     paged.finishStream();
-    return { name: names[0], size, streamed: true };
+    return { size, streamed: true };
+}
+
+// The run's lines with the worker's own paths put back into the names the
+// user knows them by; a line that names `hidden` (the empty parameter file
+// that stands in for the form) is left out.
+function linesForTheUser(lines, names, hidden) {
+    const paths = Object.keys(names).sort((a, b) => b.length - a.length);
+    return lines.filter((line) => !line.includes(hidden))
+        .map((line) => paths.reduce((shown, path) => shown.split(path).join(names[path]), line));
 }
 
 // Writes the arguments into the wasm memory as a C argv; returns it and the
@@ -302,6 +349,11 @@ function releaseArguments(module, { argv, strings }) {
     module._free(argv);
 }
 
+// The length the key file will have, as the programs take the digits of -l.
+function keyFileLength(digits) {
+    return Math.max(2000, Math.min(0x7fffffff, Number(digits) || 0));
+}
+
 async function run(job) {
     const module = await loadModule();
     const FS = module.FS;
@@ -318,26 +370,41 @@ async function run(job) {
     const output = `${root}/out`;
     FS.mkdir(output);
     FS.lookupPath(output).node.pagedOutput = true;
-    if (job.stream) FS.lookupPath(output).node.stream = outputStream();
+    stream = job.stream ? outputStream() : null;
+    if (stream) FS.lookupPath(output).node.stream = stream;
     const parameterFile = `${root}/orvan.par`;
     FS.writeFile(parameterFile, '');
     const args = ['orvan'];
     let folder = output;
+    let made;
+    // The worker's paths, and the names the log shows for them.
+    const names = {};
     if (job.mode === 'make') {
-        measured = { output: true, total: Math.max(2000, Number.parseInt(job.length, 10) || 0) };
-        args.push('-m', '-k', job.keyName, '-l', job.length, '-a', job.authentication);
+        made = `${output}/key`;
+        names[made] = job.keyName;
+        measured = { output: true, total: keyFileLength(job.length) };
+        args.push('-m', '-k', made, '-l', job.length, '-a', job.authentication);
     } else if (job.mode === 'encrypt') {
         const key = mount('k', 'key', job.key);
+        names[key] = job.key.name;
         // The plain file is named from its own folder: its name is what the
         // crypted file stores.
         mount('p', job.plain.name, job.plain);
         folder = `${root}/p`;
-        args.push('-e', '-f', job.plain.name, '-k', key, '-c', `${output}/${job.cryptedName}`);
+        made = `${output}/crypted`;
+        names[made] = job.cryptedName;
+        args.push('-e', '-f', job.plain.name, '-k', key, '-c', made);
         measured = { node: FS.lookupPath(`${folder}/${job.plain.name}`).node, total: job.plain.size };
     } else {
         const key = mount('k', 'key', job.key);
         const crypted = mount('c', 'crypted', job.crypted);
-        args.push('-d', '-c', crypted, '-k', key);
+        names[key] = job.key.name;
+        names[crypted] = job.crypted.name;
+        // Into a name of the worker's own: the stored name is only the
+        // suggestion for the download, whatever it holds.
+        made = `${output}/plain`;
+        names[made] = job.plainName;
+        args.push('-d', '-c', crypted, '-k', key, '-f', made);
         measured = { node: FS.lookupPath(crypted).node, total: job.crypted.size };
     }
     args.push('-p', parameterFile);
@@ -348,22 +415,32 @@ async function run(job) {
     let file = null;
     try {
         FS.chdir(folder);
-        outcome = module._orvan_page_run(job.german ? 1 : 0, args.length, vector.argv);
+        outcome = await module.ccall('orvan_page_run', 'number', ['number', 'number', 'number'],
+            [job.german ? 1 : 0, args.length, vector.argv], { async: true });
         FS.chdir('/');
-        if (outcome > 0 && outcome !== 4) file = takeOutput(FS, output);
+        if (outcome > 0 && outcome !== 4) file = takeOutput(FS, made);
     } finally {
         releaseArguments(module, vector);
         dropReadAhead();
         measured = null;
+        stream = null;
         FS.chdir('/');
         for (const at of mounts) FS.unmount(at);
         removeTree(FS, root);
     }
-    postMessage({ type: 'done', outcome, lines: printed, file });
+    postMessage({ type: 'done', outcome, lines: linesForTheUser(printed, names, parameterFile), file });
 }
 
 onmessage = (event) => {
-    run(event.data).catch((error) => {
+    if (event.data.type === 'written') {
+        pieceWritten();
+        return;
+    }
+    run(event.data.job).catch((error) => {
         postMessage({ type: 'done', outcome: -1, lines: printed.concat(String(error)), file: null });
     });
 };
+
+// The module is made ready while the user fills in the form; a failure
+// shows at the first run.
+loadModule().catch(() => {});
