@@ -68,12 +68,13 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
     const CryptedHeader header = decode_header(window);
     const bool name_from_header = plain_path[0] == '\0';
     const std::string_view stored_name = stored_name_of(header);
-    // Every outcome from here on tells the stored name when it names the
-    // plain file.
+    // Every outcome from here on tells the stored name, and says so too when
+    // it names the plain file.
     const auto named = [&](ModeOutcome result) {
         if (name_from_header) {
             result.stored_name.emplace(stored_name);
         }
+        result.header_stored_name.emplace(stored_name);
         return result;
     };
     const auto outcome = [&](Outcome what) { return named(ModeOutcome{what}); };

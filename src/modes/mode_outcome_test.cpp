@@ -63,6 +63,7 @@ TEST(ModeOutcome, EachModeTellsItsWorkBetweenItsChecksAndItsEnd)
         const ModeOutcome outcome = decrypt_file("C", "KEY", target, events);
         EXPECT_EQ(outcome.outcome, Outcome::decrypted);
         EXPECT_FALSE(outcome.stored_name);  // -f named the plain file
+        EXPECT_EQ(outcome.header_stored_name, "P");
         EXPECT_EQ(events.seen, (std::vector<std::string>{"working", "begins 200000", "ends after 200000"}));
         EXPECT_EQ(read_bytes("OUT"), plain);
     }
@@ -93,6 +94,11 @@ TEST(ModeOutcome, CarriesTheStoredNameAndTheLengthNeeded)
     EXPECT_EQ(short_key.outcome, Outcome::key_file_short_decrypt);
     EXPECT_EQ(short_key.key_length_needed, 4256U);
     EXPECT_EQ(short_key.stored_name, "X");
+    EXPECT_EQ(short_key.header_stored_name, "X");
+    // Before the header decrypted there is none.
+    write_bytes("OTHER", random_bytes(3000, 3));
+    PlainPath named = plain_path_of("OUT");
+    EXPECT_FALSE(decrypt_file("C", "OTHER", named, quiet).header_stored_name);
 }
 
 TEST(ModeOutcome, AFailedFileStepTellsTheSystemsErrorAndTheFile)

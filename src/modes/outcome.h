@@ -58,6 +58,10 @@ struct ModeOutcome {
     // the whole name stored there, as it is stored. The plain file's name is
     // its last part (base_name).
     std::optional<std::string> stored_name;
+    // -d, once the header decrypted, whatever names the plain file: the name
+    // stored there, as it is stored (a front-end that names the output
+    // itself may suggest it).
+    std::optional<std::string> header_stored_name;
     // key_file_short_decrypt: the length the key file needs, in bytes.
     std::uint32_t key_length_needed = 0;
     // A file that could not be opened, read or written: why, when the system

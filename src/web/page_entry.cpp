@@ -1,5 +1,6 @@
 // The page's way into the programs' driver: the worker calls orvan_page_run
 // with the arguments a program would get, over the files it has mounted.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -14,8 +15,13 @@
 // `argv` (argc entries, the program's name first; the authentication among
 // them is blanked in place), prints its lines to standard output once it is
 // done and returns its PageOutcome; -1 when the lines could not be kept.
-extern "C" EMSCRIPTEN_KEEPALIVE int orvan_page_run(int german, int argc, char** argv)
+// A decryption whose header decrypted leaves the name stored there in
+// `stored_name` (`capacity` bytes, ended by a zero byte, cut to fit); it is
+// empty otherwise.
+extern "C" EMSCRIPTEN_KEEPALIVE int orvan_page_run(int german, int argc, char** argv, char* stored_name,
+                                                   int capacity)
 {
+    stored_name[0] = '\0';
     char* printed = nullptr;
     std::size_t printed_length = 0;
     std::FILE* lines = open_memstream(&printed, &printed_length);
@@ -28,5 +34,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int orvan_page_run(int german, int argc, char** 
     std::fwrite(printed, 1, printed_length, stdout);
     std::fflush(stdout);
     std::free(printed);
+    if (run.mode && run.mode->header_stored_name) {
+        const std::string& name = *run.mode->header_stored_name;
+        const std::size_t length = std::min(name.size(), static_cast<std::size_t>(capacity) - 1);
+        std::copy_n(name.begin(), length, stored_name);
+        stored_name[length] = '\0';
+    }
     return static_cast<int>(page_outcome_of(run.mode));
 }

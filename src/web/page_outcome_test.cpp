@@ -20,7 +20,7 @@ void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.name; }
 
 class PageOutcomeTest : public testing::TestWithParam<OutcomeCase> {};
 
-TEST_P(PageOutcomeTest, OffersAFileOnlyForARunThatEndedWell)
+TEST_P(PageOutcomeTest, OffersAFileOnlyForARunThatEndedWellAndWordsTheRest)
 {
     const OutcomeCase& c = GetParam();
     const std::optional<ModeOutcome> mode =
@@ -36,10 +36,18 @@ INSTANTIATE_TEST_SUITE_P(
                     OutcomeCase{"DecryptedCrcWrong", Outcome::decrypted_crc_wrong, PageOutcome::decrypted_crc_wrong},
                     OutcomeCase{"DecryptedCrcWrongKept", Outcome::decrypted_crc_wrong_kept, PageOutcome::decrypted_crc_wrong},
                     OutcomeCase{"NoWorkingMode", std::nullopt, PageOutcome::failed},
-                    OutcomeCase{"KeyFileNotWritten", Outcome::key_file_not_written, PageOutcome::failed},
-                    OutcomeCase{"CryptedFileNotWritten", Outcome::crypted_file_not_written, PageOutcome::failed},
+                    OutcomeCase{"WrongKeyOrDamaged", Outcome::wrong_key_or_damaged, PageOutcome::wrong_key_or_damaged},
+                    OutcomeCase{"KeyFileShortEncrypt", Outcome::key_file_short_encrypt, PageOutcome::key_file_too_short},
+                    OutcomeCase{"KeyFileShortDecrypt", Outcome::key_file_short_decrypt, PageOutcome::key_file_too_short},
+                    OutcomeCase{"StoredNameTooLong", Outcome::stored_name_too_long, PageOutcome::name_unusable},
+                    OutcomeCase{"PlainFileNotRead", Outcome::plain_file_not_read, PageOutcome::file_not_read},
+                    OutcomeCase{"CryptedFileNotOpened", Outcome::crypted_file_not_opened, PageOutcome::file_not_read},
+                    OutcomeCase{"KeyFileNotOpened", Outcome::key_file_not_opened, PageOutcome::file_not_read},
+                    OutcomeCase{"KeyFileNotWritten", Outcome::key_file_not_written, PageOutcome::output_not_written},
+                    OutcomeCase{"CryptedFileNotWritten", Outcome::crypted_file_not_written, PageOutcome::output_not_written},
+                    OutcomeCase{"PlainFileNotWritten", Outcome::plain_file_not_written, PageOutcome::output_not_written},
                     OutcomeCase{"PlainFileExists", Outcome::plain_file_exists, PageOutcome::failed},
-                    OutcomeCase{"WrongKeyOrDamaged", Outcome::wrong_key_or_damaged, PageOutcome::failed}),
+                    OutcomeCase{"SameFile", Outcome::same_file, PageOutcome::failed}),
     [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -349,6 +349,19 @@ function releaseArguments(module, { argv, strings }) {
     module._free(argv);
 }
 
+// Room for the name a crypted file stores (at most 255 bytes) and its end.
+const STORED_NAME_CAPACITY = 256;
+
+// A stored name's bytes as text: UTF-8 where they are, else one character
+// for each byte, as older systems wrote them.
+function nameOf(bytes) {
+    try {
+        return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    } catch {
+        return String.fromCharCode(...bytes);
+    }
+}
+
 // The length the key file will have, as the programs take the digits of -l.
 function keyFileLength(digits) {
     return Math.max(2000, Math.min(0x7fffffff, Number(digits) || 0));
@@ -413,13 +426,17 @@ async function run(job) {
     if (job.authentication) job.authentication.fill(0);
     let outcome;
     let file = null;
+    let storedName = '';
+    const storedAt = module._malloc(STORED_NAME_CAPACITY);
     try {
         FS.chdir(folder);
-        outcome = await module.ccall('orvan_page_run', 'number', ['number', 'number', 'number'],
-            [job.german ? 1 : 0, args.length, vector.argv], { async: true });
+        outcome = await module.ccall('orvan_page_run', 'number', ['number', 'number', 'number', 'number', 'number'],
+            [job.german ? 1 : 0, args.length, vector.argv, storedAt, STORED_NAME_CAPACITY], { async: true });
         FS.chdir('/');
         if (outcome > 0 && outcome !== 4) file = takeOutput(FS, made);
+        storedName = nameOf(module.HEAPU8.subarray(storedAt, module.HEAPU8.indexOf(0, storedAt)));
     } finally {
+        module._free(storedAt);
         releaseArguments(module, vector);
         dropReadAhead();
         measured = null;
@@ -428,7 +445,7 @@ async function run(job) {
         for (const at of mounts) FS.unmount(at);
         removeTree(FS, root);
     }
-    postMessage({ type: 'done', outcome, lines: linesForTheUser(printed, names, parameterFile), file });
+    postMessage({ type: 'done', outcome, lines: linesForTheUser(printed, names, parameterFile), file, storedName });
 }
 
 onmessage = (event) => {
