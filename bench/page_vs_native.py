@@ -71,7 +71,7 @@ def page(browser, url, form, files, picked=None):
     started = time.monotonic()
     outcome, lines, _ = browser.run(form, timeout=1800, interval=0.05)
     seconds = time.monotonic() - started
-    if outcome not in ("encrypted", "decrypted", "2", "3"):
+    if outcome not in ("encrypted", "decrypted"):
         sys.exit(f"the page's {form}: {outcome} {lines}")
     if picked:
         return seconds, None

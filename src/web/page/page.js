@@ -226,7 +226,7 @@ function clearResult(form) {
 
 function offer(form, file, name, target) {
     const place = result(form).querySelector('.offer');
-    if (file.streamed) {
+    if (target) {
         const written = document.createElement('span');
         written.className = 'written';
         written.dataset.name = target.name;
@@ -300,29 +300,106 @@ async function pickTarget(suggestedName) {
 }
 
 // Writes the pieces the worker sends, in order, at their positions, and
-// tells the worker of each one written, so that it makes no more than a few
-// pieces ahead. The browser writes them to a file of its own beside the
-// chosen one, which close() puts in its place and abort() removes: the
-// chosen file is replaced only by a complete, good output.
+// tells the worker of each one written (handing it back), so that it makes
+// no more than a few pieces ahead. The browser writes them to a file of its
+// own beside the chosen one, which close() puts in its place and abort()
+// removes: the chosen file is replaced only by a complete, good output.
 function targetStream(writable, onWritten) {
     let queue = Promise.resolve();
     return {
         write(position, bytes) {
             queue = queue
                 .then(() => writable.write({ type: 'write', position, data: bytes }))
-                .then(() => {
-                    bytes.fill(0);
-                    onWritten(bytes.length);
-                });
+                .then(() => onWritten(bytes));
         },
         async close(size) {
             await queue;
             await writable.truncate(size);
             await writable.close();
+            return null;
         },
         async abort() {
             await queue.catch(() => {});
             await writable.abort().catch(() => {});
+        },
+    };
+}
+
+// Keeps the pieces the worker sends as Blobs, which the browser holds in
+// its storage for Blobs (large ones on its disk) rather than in the page,
+// and makes them one Blob for the download at close(). A piece written over
+// one kept before replaces what it covers.
+function blobStream(onWritten) {
+    let parts = [];  // { position, blob }, none covering another
+    return {
+        write(position, bytes) {
+            const end = position + bytes.length;
+            const kept = [];
+            for (const part of parts) {
+                const partEnd = part.position + part.blob.size;
+                if (partEnd <= position || part.position >= end) {
+                    kept.push(part);
+                    continue;
+                }
+                if (part.position < position) kept.push({ position: part.position, blob: part.blob.slice(0, position - part.position) });
+                if (partEnd > end) kept.push({ position: end, blob: part.blob.slice(end - part.position) });
+            }
+            kept.push({ position, blob: new Blob([bytes]) });
+            parts = kept;
+            onWritten(bytes);
+        },
+        async close(size) {
+            parts.sort((x, y) => x.position - y.position);
+            const whole = new Blob(parts.map((part) => part.blob), { type: 'application/octet-stream' });
+            parts = [];
+            return whole.slice(0, size, 'application/octet-stream');
+        },
+        async abort() {
+            parts = [];
+        },
+    };
+}
+
+// Reads the run's large input ahead of the worker, PIECE_SIZE bytes at a
+// time and at most INPUT_AHEAD pieces before what it has taken: the browser
+// reads the next piece while the worker combines the one before, instead of
+// the worker waiting for each read.
+const PIECE_SIZE = 4 << 20;
+const INPUT_AHEAD = 3;
+
+function feedInput(file, send) {
+    let ahead = 0;
+    let room = null;
+    let stopped = false;
+    (async () => {
+        for (let at = 0; at < file.size && !stopped; at += PIECE_SIZE) {
+            while (ahead >= INPUT_AHEAD && !stopped) await new Promise((go) => { room = go; });
+            if (stopped) return;
+            const bytes = await file.slice(at, at + PIECE_SIZE).arrayBuffer();
+            if (stopped) return;
+            ahead += 1;
+            send({ type: 'piece', position: at, bytes }, [bytes]);
+        }
+    })().catch(() => {
+        // The file changed or went away since it was chosen: the worker
+        // fails the read that needs the piece, and says so.
+        if (!stopped) send({ type: 'piece', failed: true }, []);
+    });
+    const wake = () => {
+        if (room !== null) {
+            const go = room;
+            room = null;
+            go();
+        }
+    };
+    return {
+        taken() {
+            ahead -= 1;
+            wake();
+        },
+        stop() {
+            stopped = true;
+            wake();
         },
     };
 }
@@ -348,6 +425,7 @@ async function start(form, job, suggestedName, name) {
     bar.value = 0;
     let target = null;
     let stream = null;
+    let feed = null;
     let ended = false;
     let written = 0;
     let total = 0;
@@ -355,12 +433,13 @@ async function start(form, job, suggestedName, name) {
         if (ended) return;
         ended = true;
         current = null;
+        if (feed) feed.stop();
         let outcome = stopped ? 'stopped' : OUTCOMES[message.outcome] || 'broke_off';
         let { lines } = message;
-        const good = message.file && OFFERED.has(outcome);
-        if (stream && good) {
+        let file = null;
+        if (stream && message.file && OFFERED.has(outcome)) {
             try {
-                await stream.close(message.file.size);
+                file = { size: message.file.size, blob: await stream.close(message.file.size) };
             } catch (error) {
                 await stream.abort();
                 outcome = 'not_written';
@@ -372,9 +451,12 @@ async function start(form, job, suggestedName, name) {
             await target.writable.abort().catch(() => {});
         }
         setRunning(form, false);
-        const offered = good && outcome !== 'not_written'
-            ? { file: message.file, name: downloadName(message.storedName || '') || name, target }
-            : null;
+        const offeredName = downloadName(message.storedName || '') || name;
+        const offered = file ? { file, name: offeredName, target } : null;
+        if (message.output) {
+            const shown = target ? target.name : offeredName;
+            lines = lines.map((line) => line.split(message.output).join(shown));
+        }
         finish(form, outcome, lines, offered);
     };
     current = {
@@ -389,11 +471,15 @@ async function start(form, job, suggestedName, name) {
         const message = event.data;
         if (message.type === 'progress') {
             total = message.total;
-            if (!stream) bar.value = message.percent;
+            if (!target) bar.value = message.percent;
             return;
         }
         if (message.type === 'write') {
             stream.write(message.position, message.bytes);
+            return;
+        }
+        if (message.type === 'taken') {
+            if (feed) feed.taken();
             return;
         }
         end(message);
@@ -410,15 +496,24 @@ async function start(form, job, suggestedName, name) {
         if (target) await target.writable.abort().catch(() => {});
         return;
     }
+    const running = worker;
+    const handBack = (bytes) => {
+        bytes.fill(0);
+        if (running === worker && !ended) running.postMessage({ type: 'written', bytes }, [bytes.buffer]);
+    };
     // Into a picked file, the bar shows what is written there, not what the
     // worker has made; it reaches its end only once the file is complete.
-    stream = target && targetStream(target.writable, (count) => {
-        written += count;
-        if (total > 0) bar.value = Math.min(99, Math.floor((written * 100) / total));
-        worker.postMessage({ type: 'written' });
-    });
+    stream = target
+        ? targetStream(target.writable, (bytes) => {
+            written += bytes.length;
+            if (total > 0) bar.value = Math.min(99, Math.floor((written * 100) / total));
+            handBack(bytes);
+        })
+        : blobStream(handBack);
     const transfer = job.authentication ? [job.authentication.buffer] : [];
-    worker.postMessage({ type: 'run', job: { ...job, stream: stream !== null, german: language === 'de' } }, transfer);
+    worker.postMessage({ type: 'run', job: { ...job, german: language === 'de' } }, transfer);
+    const large = job.plain || job.crypted;
+    if (large) feed = feedInput(large, (message, pieces) => running.postMessage(message, pieces));
 }
 
 function refuse(form, key) {

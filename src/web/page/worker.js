@@ -1,15 +1,16 @@
 // The page's worker: runs one working mode at a time, in the wasm build of
-// the programs' driver, on the files the page hands it. The files chosen are
-// read in pieces where they lie (WORKERFS); the output is made in pages. When
-// the page streams the output into a file the user chose, each page past the
-// first is handed to the page as it fills, with its position, and the rest
-// once the run ended well; the module's writes wait while the page has more
-// than QUEUED_PAGES of them still to write (write_pace.js). Otherwise full
-// pages go to the browser's Blob storage (which keeps large ones on its
-// disk, not in the page's memory) and are handed back as one Blob only when
-// the run ended well. The files of a run have names of the worker's own
-// under /run, never a name the user gave (those name only the download),
-// and all of /run is overwritten and removed when the run ends, as are the
+// the programs' driver, on the files the page hands it. The run's large
+// input (the plain or the crypted file) comes from the page in pieces of
+// PIECE_SIZE bytes, read ahead off this thread while the module works; the
+// key file is read where it lies (WORKERFS). The output is made in pages of
+// PIECE_SIZE bytes: each page past the first goes to the page as it fills,
+// with its position, and the rest once the run ended well, and the page
+// writes them into the file the user picked or keeps them as Blobs (in the
+// browser's storage, which keeps large ones on its disk) for the download. The module waits (module_pace.js) while a piece it reads has
+// not come yet, or while the page has more than QUEUED_PIECES of the output
+// still to write. The files of a run have names of the worker's own under
+// /run, never a name the user gave (those name only the download), and all
+// of /run is overwritten and removed when the run ends, as are the
 // authentication and every copy of key material made here.
 'use strict';
 
@@ -29,85 +30,79 @@ function report(total) {
     }
 }
 
-// An output file in pages of PAGE_SIZE bytes. A full page past the first
-// leaves once the writes have moved past it; the first stays in memory,
-// since encryption writes its header there last. A page has left either
-// for the browser's Blob storage (a Blob) or, with a stream, for the page
-// (null): a later write there follows it as a write of its own, and a read
-// there is an error.
-const PAGE_SIZE = 4 << 20;
+const PIECE_SIZE = 4 << 20;
 
+// The output's pieces the page has written, handed back to be filled again.
+const spare = [];
+
+function freshPiece() {
+    return spare.pop() || new Uint8Array(PIECE_SIZE);
+}
+
+// An output file in pages of PIECE_SIZE bytes. A full page past the first
+// leaves for the page once the writes have moved past it; the first stays
+// here, since encryption writes its header there last. A later write into a
+// page that has left follows it as a write of its own; a read there is an
+// error (the working modes never read their output back).
 class PagedOutput {
-    // `stream`, if given, is shared by the files made in the output folder
-    // in one run: the first one written to is the output and takes it.
+    // `stream` is shared by the files made in the output folder in one run:
+    // the first one written to is the output and takes it.
     constructor(stream) {
         this.pages = [];
         this.size = 0;
         this.stream = stream;
+        this.handedOver = 1;  // the pages before this one have left, but the first
     }
 
     streaming() {
-        if (this.stream && this.stream.owner === null) this.stream.owner = this;
-        return Boolean(this.stream) && this.stream.owner === this;
+        if (this.stream.owner === null) this.stream.owner = this;
+        return this.stream.owner === this;
     }
 
     page(index) {
-        while (this.pages.length <= index) this.pages.push(new Uint8Array(PAGE_SIZE));
-        let page = this.pages[index];
-        if (page instanceof Blob) {
-            page = new Uint8Array(new FileReaderSync().readAsArrayBuffer(page));
-            this.pages[index] = page;
-        }
-        return page;
+        while (this.pages.length <= index) this.pages.push(freshPiece());
+        return this.pages[index];
     }
 
     write(source, position) {
+        // Another file of the run keeps its pages here.
         const streaming = this.streaming();
-        let done = 0;
-        while (done < source.length) {
-            const at = position + done;
-            const index = Math.floor(at / PAGE_SIZE);
-            const inPage = at % PAGE_SIZE;
-            const count = Math.min(source.length - done, PAGE_SIZE - inPage);
-            const piece = source.subarray(done, done + count);
+        let written = 0;
+        while (written < source.length) {
+            const at = position + written;
+            const index = Math.floor(at / PIECE_SIZE);
+            const inPage = at % PIECE_SIZE;
+            const count = Math.min(source.length - written, PIECE_SIZE - inPage);
+            const piece = source.subarray(written, written + count);
             if (index < this.pages.length && this.pages[index] === null) {
                 this.stream.send(at, piece.slice());
             } else {
                 this.page(index).set(piece, inPage);
             }
-            done += count;
+            written += count;
         }
         this.size = Math.max(this.size, position + source.length);
-        const current = Math.floor(this.size / PAGE_SIZE);
-        for (let index = 1; index < current; index++) {
-            if (this.pages[index] instanceof Uint8Array) this.handOver(index, streaming);
+        if (!streaming) return;
+        const full = Math.floor(this.size / PIECE_SIZE);
+        for (let index = this.handedOver; index < full; index++) {
+            if (this.pages[index] instanceof Uint8Array) {
+                this.stream.send(index * PIECE_SIZE, this.pages[index]);
+                this.pages[index] = null;
+            }
+            this.handedOver = index + 1;
         }
-    }
-
-    handOver(index, streaming) {
-        const page = this.pages[index];
-        if (streaming) {
-            this.pages[index] = null;
-            this.stream.send(index * PAGE_SIZE, page);
-            return;
-        }
-        this.pages[index] = new Blob([page]);
-        page.fill(0);
     }
 
     read(target, offset, length, position) {
         const end = Math.min(this.size, position + length);
         let at = position;
         while (at < end) {
-            const index = Math.floor(at / PAGE_SIZE);
-            const inPage = at % PAGE_SIZE;
-            const count = Math.min(end - at, PAGE_SIZE - inPage);
+            const index = Math.floor(at / PIECE_SIZE);
+            const inPage = at % PIECE_SIZE;
+            const count = Math.min(end - at, PIECE_SIZE - inPage);
             const page = this.pages[index];
-            if (page === null) throw new Error('a part of the output already written to the chosen file was read');
-            const bytes = page instanceof Blob
-                ? new Uint8Array(new FileReaderSync().readAsArrayBuffer(page.slice(inPage, inPage + count)))
-                : page.subarray(inPage, inPage + count);
-            target.set(bytes, offset + (at - position));
+            if (page === null) throw new Error('a part of the output already handed to the page was read');
+            target.set(page.subarray(inPage, inPage + count), offset + (at - position));
             at += count;
         }
         return Math.max(0, end - position);
@@ -115,24 +110,18 @@ class PagedOutput {
 
     resize(size) {
         this.size = size;
-        this.pages.length = Math.ceil(size / PAGE_SIZE);
+        for (const page of this.pages.splice(Math.ceil(size / PIECE_SIZE))) if (page) page.fill(0);
+        this.handedOver = Math.max(1, Math.min(this.handedOver, this.pages.length));
     }
 
     // The pages still here, in the stream: the output's end and its first page.
-    finishStream() {
+    finish() {
         this.pages.forEach((page, index) => {
             if (page instanceof Uint8Array) {
-                this.stream.send(index * PAGE_SIZE, page.subarray(0, Math.min(PAGE_SIZE, this.size - index * PAGE_SIZE)));
+                this.stream.send(index * PIECE_SIZE, page.subarray(0, Math.min(PIECE_SIZE, this.size - index * PIECE_SIZE)));
             }
         });
         this.pages = [];
-    }
-
-    blob() {
-        const last = this.pages.length - 1;
-        const parts = this.pages.map((page, index) =>
-            page instanceof Blob ? page : page.subarray(0, index === last ? this.size - index * PAGE_SIZE : PAGE_SIZE));
-        return new Blob(parts, { type: 'application/octet-stream' });
     }
 
     wipe() {
@@ -142,10 +131,10 @@ class PagedOutput {
     }
 }
 
-// The stream of one run into the file the user chose, held by the page:
-// each piece is handed over (not copied) with its position, and the page
-// answers each one it has written with a 'written' message.
-const QUEUED_PAGES = 3;
+// The stream of one run's output to the page: each piece is handed over
+// (not copied) with its position, and the page answers each one it has
+// written with a 'written' message that hands the piece back.
+const QUEUED_PIECES = 3;
 let stream = null;
 
 function outputStream() {
@@ -164,20 +153,86 @@ function outputStream() {
 // Called before each write of the module: `write` goes on at once, or once
 // the page has caught up with the stream.
 function waitForRoom(write) {
-    if (stream === null || stream.sent - stream.written <= QUEUED_PAGES) {
+    if (stream === null || stream.sent - stream.written <= QUEUED_PIECES) {
         write();
     } else {
         stream.waiting = write;
     }
 }
 
-function pieceWritten() {
+function pieceWritten(bytes) {
+    if (bytes && bytes.length === PIECE_SIZE && spare.length < QUEUED_PIECES + 2) spare.push(bytes);
     if (stream === null) return;
     stream.written += 1;
-    if (stream.waiting !== null && stream.sent - stream.written <= QUEUED_PAGES) {
+    if (stream.waiting !== null && stream.sent - stream.written <= QUEUED_PIECES) {
         const write = stream.waiting;
         stream.waiting = null;
         write();
+    }
+}
+
+// The run's large input as the page sends it: pieces by their position,
+// the position up to which the module has read, and the read that waits for
+// a piece. A piece the module has read past is overwritten and handed back
+// for the page to read the next one.
+let input = null;
+// The module's file system, once loaded: waitForInput looks up its streams.
+let moduleFS = null;
+
+// Made when a run's message comes, before the module is ready: the pieces
+// that follow it wait here until the run has mounted the file.
+function newInput() {
+    return { node: null, pieces: new Map(), consumed: 0, failed: false, waiting: null, need: null };
+}
+
+function covered(range) {
+    for (let at = range.start - (range.start % PIECE_SIZE); at < range.end; at += PIECE_SIZE) {
+        if (!input.pieces.has(at)) return false;
+    }
+    return true;
+}
+
+// Called before each read of the module: `read` goes on at once, or once
+// the pieces it needs have come.
+function waitForInput(fd, length, read) {
+    const opened = input === null ? null : moduleFS.getStream(fd);
+    if (!opened || opened.node !== input.node || input.failed) {
+        read();
+        return;
+    }
+    const start = opened.position;
+    const range = { start, end: Math.min(input.node.size, start + length) };
+    if (range.start >= range.end || range.start < input.consumed || covered(range)) {
+        read();
+        return;
+    }
+    input.need = range;
+    input.waiting = read;
+}
+
+function pieceCame(message) {
+    if (input === null) {
+        new Uint8Array(message.bytes || 0).fill(0);
+        return;
+    }
+    if (message.failed) input.failed = true;
+    else input.pieces.set(message.position, new Uint8Array(message.bytes));
+    if (input.waiting !== null && (input.failed || covered(input.need))) {
+        const read = input.waiting;
+        input.waiting = null;
+        read();
+    }
+}
+
+// Drops the pieces wholly before `position`, handing each back.
+function consumedUpTo(position) {
+    input.consumed = Math.max(input.consumed, position);
+    for (const [at, bytes] of input.pieces) {
+        if (at + bytes.length <= position) {
+            bytes.fill(0);
+            input.pieces.delete(at);
+            postMessage({ type: 'taken', bytes }, [bytes.buffer]);
+        }
     }
 }
 
@@ -191,7 +246,9 @@ function loadModule() {
             print: (line) => printed.push(line),
             printErr: () => {},
             waitForRoom,
+            waitForInput,
         }).then((module) => {
+            moduleFS = module.FS;
             watchFiles(module);
             return module;
         });
@@ -199,9 +256,11 @@ function loadModule() {
     return modulePromise;
 }
 
-// Each chosen file is read READ_AHEAD bytes at a time (a read of a File is
-// a trip to the browser's storage, too costly for each 64 KiB the working
-// modes ask for), kept per file until the run ends, then overwritten.
+// A chosen file that the page does not send (the key file, or the input
+// read again behind what was sent) is read READ_AHEAD bytes at a time (a
+// read of a File is a trip to the browser's storage, too costly for each
+// 64 KiB the working modes ask for), kept per file until the run ends, then
+// overwritten.
 const READ_AHEAD = 4 << 20;
 const readAhead = new Map();  // node -> { start, bytes }
 
@@ -210,20 +269,33 @@ function dropReadAhead() {
     readAhead.clear();
 }
 
+// Copies [position, end) of the input from its pieces, which waitForInput
+// made sure are there; false when they are not (a read behind them).
+function readFromPieces(buffer, offset, position, end) {
+    let at = position;
+    while (at < end) {
+        const start = at - (at % PIECE_SIZE);
+        const piece = input.pieces.get(start);
+        if (!piece) return false;
+        const count = Math.min(end - at, start + piece.length - at);
+        buffer.set(piece.subarray(at - start, at - start + count), offset + (at - position));
+        at += count;
+    }
+    consumedUpTo(end - (end % PIECE_SIZE));
+    return true;
+}
+
 // Reads of the chosen files go through here: each piece read is counted for
 // the progress bar. Writes of the output are counted where the output
 // measures the progress (a key file being made). The page shows what was
 // made, or, when it streams, what it has written of it.
 function watchFiles(module) {
     const workerfs = module.FS.filesystems.WORKERFS;
-    workerfs.stream_ops.read = (stream, buffer, offset, length, position) => {
-        const node = stream.node;
-        if (position >= node.size) return 0;
-        const end = Math.min(node.size, position + length);
+    const readWhereItLies = (node, buffer, offset, position, end) => {
         let kept = readAhead.get(node);
         if (!kept || position < kept.start || end > kept.start + kept.bytes.length) {
             if (kept) kept.bytes.fill(0);
-            const piece = node.contents.slice(position, Math.min(node.size, position + Math.max(length, READ_AHEAD)));
+            const piece = node.contents.slice(position, Math.min(node.size, Math.max(end, position + READ_AHEAD)));
             try {
                 kept = { start: position, bytes: new Uint8Array(workerfs.reader.readAsArrayBuffer(piece)) };
             } catch {
@@ -235,6 +307,19 @@ function watchFiles(module) {
             readAhead.set(node, kept);
         }
         buffer.set(kept.bytes.subarray(position - kept.start, end - kept.start), offset);
+    };
+    workerfs.stream_ops.read = (stream, buffer, offset, length, position) => {
+        const node = stream.node;
+        if (position >= node.size) return 0;
+        const end = Math.min(node.size, position + length);
+        if (input !== null && input.node === node) {
+            if (input.failed) throw new module.FS.ErrnoError(29);
+            if (!readFromPieces(buffer, offset, position, end)) {
+                readWhereItLies(node, buffer, offset, position, end);
+            }
+        } else {
+            readWhereItLies(node, buffer, offset, position, end);
+        }
         if (measured !== null && measured.node === node) {
             done += end - position;
             report(measured.total);
@@ -301,18 +386,15 @@ function mountFile(FS, folder, name, file) {
     return `${folder}/${name}`;
 }
 
-// The run's output at `path`: its size, and its bytes as a Blob or, when it
-// streams, sent after the rest. Null when the run left no such file, or the
-// stream went to another file of the run.
+// The run's output at `path`: its size, once its last pieces are sent.
+// Null when the run left no such file, or the stream went to another file
+// of the run.
 function takeOutput(FS, path) {
     const { node } = FS.analyzePath(path).exists ? FS.lookupPath(path) : { node: null };
-    if (node === null || !FS.isFile(node.mode) || !node.paged) return null;
-    const { paged } = node;
-    if (!paged.stream) return { size: paged.size, blob: paged.blob() };
-    if (!paged.streaming()) return null;
-    const size = paged.size;
-    paged.finishStream();
-    return { size, streamed: true };
+    if (node === null || !FS.isFile(node.mode) || !node.paged || !node.paged.streaming()) return null;
+    const { size } = node.paged;
+    node.paged.finish();
+    return { size };
 }
 
 // The run's lines with the worker's own paths put back into the names the
@@ -383,18 +465,18 @@ async function run(job) {
     const output = `${root}/out`;
     FS.mkdir(output);
     FS.lookupPath(output).node.pagedOutput = true;
-    stream = job.stream ? outputStream() : null;
-    if (stream) FS.lookupPath(output).node.stream = stream;
+    stream = outputStream();
+    FS.lookupPath(output).node.stream = stream;
     const parameterFile = `${root}/orvan.par`;
     FS.writeFile(parameterFile, '');
     const args = ['orvan'];
     let folder = output;
     let made;
-    // The worker's paths, and the names the log shows for them.
+    // The worker's paths of the chosen files, and the names the log shows
+    // for them.
     const names = {};
     if (job.mode === 'make') {
         made = `${output}/key`;
-        names[made] = job.keyName;
         measured = { output: true, total: keyFileLength(job.length) };
         args.push('-m', '-k', made, '-l', job.length, '-a', job.authentication);
     } else if (job.mode === 'encrypt') {
@@ -405,9 +487,9 @@ async function run(job) {
         mount('p', job.plain.name, job.plain);
         folder = `${root}/p`;
         made = `${output}/crypted`;
-        names[made] = job.cryptedName;
         args.push('-e', '-f', job.plain.name, '-k', key, '-c', made);
         measured = { node: FS.lookupPath(`${folder}/${job.plain.name}`).node, total: job.plain.size };
+        input.node = measured.node;
     } else {
         const key = mount('k', 'key', job.key);
         const crypted = mount('c', 'crypted', job.crypted);
@@ -416,9 +498,9 @@ async function run(job) {
         // Into a name of the worker's own: the stored name is only the
         // suggestion for the download, whatever it holds.
         made = `${output}/plain`;
-        names[made] = job.plainName;
         args.push('-d', '-c', crypted, '-k', key, '-f', made);
         measured = { node: FS.lookupPath(crypted).node, total: job.crypted.size };
+        input.node = measured.node;
     }
     args.push('-p', parameterFile);
 
@@ -439,21 +521,32 @@ async function run(job) {
         module._free(storedAt);
         releaseArguments(module, vector);
         dropReadAhead();
+        if (input !== null) consumedUpTo(Infinity);
+        input = null;
         measured = null;
         stream = null;
         FS.chdir('/');
         for (const at of mounts) FS.unmount(at);
         removeTree(FS, root);
     }
-    postMessage({ type: 'done', outcome, lines: linesForTheUser(printed, names, parameterFile), file, storedName });
+    // The output's path stays for the page, which knows the name it gets.
+    postMessage({ type: 'done', outcome, lines: linesForTheUser(printed, names, parameterFile), output: made, file,
+        storedName });
 }
 
 onmessage = (event) => {
     if (event.data.type === 'written') {
-        pieceWritten();
+        pieceWritten(event.data.bytes);
         return;
     }
-    run(event.data.job).catch((error) => {
+    if (event.data.type === 'piece') {
+        pieceCame(event.data);
+        return;
+    }
+    const { job } = event.data;
+    input = job.plain || job.crypted ? newInput() : null;
+    run(job).catch((error) => {
+        input = null;
         postMessage({ type: 'done', outcome: -1, lines: printed.concat(String(error)), file: null });
     });
 };
