@@ -8,13 +8,14 @@ parameter file's key file (/home/anna/keys) is one in the scratch folder,
 "ssh archive" runs its command here, and where less is missing, cat reads
 the pipe."""
 
+import json
 import os
 import subprocess
 import tarfile
 import unittest
 
 from document_examples import README, Session, block, shell_commands
-from orvan_testlib import ScratchFolderTest, edition, text
+from orvan_testlib import ScratchFolderTest, edition, program, program_text, text
 
 LETTER = b"Dear Anna,\nthe keys are in the usual place.\n"
 JOURNAL = b"earlier lines\n"
@@ -103,6 +104,38 @@ class ReadmeExamples(ScratchFolderTest):
         self.assertEqual(self.read("dos.par"), b"-a Schl\x81ssel\n")
         self.assert_ends_with(made_from_dos, 12, "key_file_created")
         self.assertIn(text("en", "echo_authentication", "*" * 9), made_from_dos[1].splitlines())
+
+    def test_the_orvan_examples_run_as_written(self):
+        # The first line asks for the authentication on a terminal, which
+        # the test has not: the key file is made from a file beforehand.
+        self.write("auth", b"the authentication\n")
+        subprocess.run([program(), "keygen", "-q", "-l", "1000000", "--authentication-file", "auth", "office.key"],
+                       cwd=self.folder, check=True)
+        self.write("letters/march.txt", b"march\n")
+        commands = shell_commands(block(README, "The orvan program", "orvan keygen"))
+        self.assertTrue(commands[0].startswith("orvan keygen -l 1000000 office.key"), commands[0])
+        encrypted, verified, restored, inspected = self.run_session(*commands[1:])
+        for result in (encrypted, verified, restored, inspected):
+            self.assertEqual(result[0], 0, result[1])
+        self.assertIn("orvan: letters/march.txt: " + program_text("en", "encrypted", "letters/march.txt.crypt"),
+                      encrypted[1])
+        for name in ("first.txt", "second.txt", "march.txt"):
+            self.assertEqual(self.read("restored/" + name), self.read("letters/" + name))
+        self.assertRegex(inspected[1], r"^letters/march\.txt\.crypt: stored name march\.txt, 6 bytes, ")
+
+        piped, listed = self.run_session(*shell_commands(block(README, "The orvan program", "tar -cf - letters")))
+        # The messages are on standard error, which the session shows too.
+        self.assertEqual(piped, (0, "orvan: -: " + program_text("en", "encrypted", "letters.tar.crypt") + "\n"))
+        self.assertEqual(listed[0], 0, listed[1])
+        self.assertIn("letters/march.txt", listed[1].splitlines())
+
+        shown = block(README, "The orvan program", "$ orvan verify --json")
+        (checked,) = self.run_session(shown[0][2:])
+        self.assertEqual(checked[0], 0, checked[1])
+        objects = [json.loads(line) for line in checked[1].splitlines() if line.startswith("{")]
+        self.assertEqual(len(objects), 3)  # the three letters
+        self.assertEqual([list(entry) for entry in objects], [list(json.loads(shown[1]))] * 3)
+        self.assertEqual({entry["outcome"] for entry in objects}, {"ok"})
 
     def run_edition(self, *arguments):
         """Runs the English edition in the scratch folder with the README's
