@@ -187,7 +187,7 @@ std::vector<CryptedFileVector> crypted_file_vectors()
 // these offsets.
 Bytes crypted_from_steps(const std::string& key_path, const CryptedFileVector& vector)
 {
-    std::optional<InputFile> key = InputFile::open(system_file_layer(), key_path.c_str());
+    Result<InputFile> key = InputFile::open(system_file_layer(), key_path.c_str());
     if (!key) throw std::runtime_error("cannot open " + key_path);
     const std::uint32_t plain_crc = ~crc32_update(CRC32_START, vector.plain);
     const CryptedHeader header =
@@ -195,10 +195,10 @@ Bytes crypted_from_steps(const std::string& key_path, const CryptedFileVector& v
     HeaderBytes header_bytes{};
     const std::span<std::uint8_t> header_span(header_bytes.data(), encode_header(header, header_bytes));
     Bytes body = vector.plain;
-    std::optional<Cipher> header_cipher = load_cipher(*key, 0, 0);
+    Result<Cipher> header_cipher = load_cipher(*key, 0, 0);
     if (!header_cipher) throw std::runtime_error("cannot read " + key_path);
     header_cipher->xor_bytes(header_span);
-    std::optional<Cipher> body_cipher = load_cipher(*key, vector.mix_offset, vector.wheel_offset);
+    Result<Cipher> body_cipher = load_cipher(*key, vector.mix_offset, vector.wheel_offset);
     if (!body_cipher) throw std::runtime_error("cannot read " + key_path);
     body_cipher->xor_bytes(body);
     Bytes crypted(header_span.begin(), header_span.end());

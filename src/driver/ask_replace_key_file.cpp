@@ -10,7 +10,7 @@ bool key_file_may_be_replaced(const char* key_path, AskShown ask, const Console&
 {
     // A device or a FIFO is written in place and loses nothing; what cannot
     // be opened to be read is no key file anyone decrypts with.
-    const std::optional<InputFile> existing = InputFile::open(files, key_path, InputFile::Accept::by_position);
+    const Result<InputFile> existing = InputFile::open(files, key_path, InputFile::Accept::by_position);
     if (!existing || !existing->regular_size() || existing->identity() == parameter_file) {
         return true;
     }

@@ -92,7 +92,8 @@ DriverRun run_driver_with_outcome(std::span<char* const> args, const Console& co
     // /dev/null, with every parameter on the command line) loses nothing.
     std::optional<FileIdentity> parameter_file_identity;
     {
-        std::optional<InputFile> parameter_file = InputFile::open(files, parameters.parameter_file.data());
+        Result<InputFile> parameter_file =
+            InputFile::open(files, parameters.parameter_file.data(), InputFile::Accept::any_file, FileRole::parameter);
         if (!parameter_file) {
             say(console, Message::parameter_file_not_opened);
             return {STATUS_NO_PARAMETER_FILE};

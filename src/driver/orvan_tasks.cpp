@@ -349,7 +349,10 @@ enum class LineRead { read, not_opened, too_long };
 LineRead read_authentication(const std::string& path, std::array<char, 256>& authentication)
 {
     const char* opened = input_path(path);
-    auto file = opened != nullptr ? InputFile::open(system_file_layer(), opened) : std::nullopt;
+    if (opened == nullptr) {
+        return LineRead::not_opened;
+    }
+    Result<InputFile> file = InputFile::open(system_file_layer(), opened);
     if (!file) {
         return LineRead::not_opened;
     }
@@ -359,15 +362,15 @@ LineRead read_authentication(const std::string& path, std::array<char, 256>& aut
     std::size_t filled = 0;
     std::uint8_t* end = nullptr;
     while (filled < line.size()) {
-        const std::size_t got = file->read_unbuffered(std::span(line.data() + filled, line.size() - filled));
-        end = static_cast<std::uint8_t*>(std::memchr(line.data() + filled, '\n', got));
-        filled += got;
-        if (end != nullptr || got == 0) {
+        const Result<std::size_t> got = file->read_unbuffered(std::span(line.data() + filled, line.size() - filled));
+        if (!got) {
+            return LineRead::not_opened;
+        }
+        end = static_cast<std::uint8_t*>(std::memchr(line.data() + filled, '\n', *got));
+        filled += *got;
+        if (end != nullptr || *got == 0) {
             break;
         }
-    }
-    if (file->failed()) {
-        return LineRead::not_opened;
     }
     std::size_t length = end != nullptr ? static_cast<std::size_t>(end - line.data()) : filled;
     if (end == nullptr && filled == line.size()) {

@@ -30,7 +30,7 @@ struct LineRead {
 // line end there means the line was whole; anything else means the line
 // was cut, and its rest up to its line feed is skipped, so that it can
 // never be read as an entry of its own. False when a read fails.
-bool skip_rest_of_line(InputFile& file, ParameterText& text, bool& cut)
+bool skip_rest_of_line(ParameterText& text, bool& cut)
 {
     cut = false;
     while (const std::optional<std::uint8_t> byte = text.next()) {
@@ -39,20 +39,20 @@ bool skip_rest_of_line(InputFile& file, ParameterText& text, bool& cut)
         }
         cut = true;
     }
-    return !file.failed() && !text.too_long();
+    return !text.failed() && !text.too_long();
 }
 
 // One read of a line into `line`, zero-terminated. Nothing at the end of the
 // file; nothing also when a read fails, so a line cut short by the failure is
 // dropped rather than taken as a shorter value, and so is one cut by the
 // end of what is read of a parameter file.
-std::optional<LineRead> read_line(InputFile& file, ParameterText& text, LineBuffer& line)
+std::optional<LineRead> read_line(ParameterText& text, LineBuffer& line)
 {
     std::size_t count = 0;
     while (count < LINE_READ_MOST_BYTES) {
         const std::optional<std::uint8_t> byte = text.next();
         if (!byte) {
-            if (file.failed() || text.too_long() || count == 0) {
+            if (text.failed() || text.too_long() || count == 0) {
                 return std::nullopt;
             }
             break;
@@ -65,7 +65,7 @@ std::optional<LineRead> read_line(InputFile& file, ParameterText& text, LineBuff
     line[count] = '\0';
     bool cut = false;
     if (count == LINE_READ_MOST_BYTES && std::memchr(line.data(), '\n', count) == nullptr &&
-        std::memchr(line.data(), '\r', count) == nullptr && !skip_rest_of_line(file, text, cut)) {
+        std::memchr(line.data(), '\r', count) == nullptr && !skip_rest_of_line(text, cut)) {
         return std::nullopt;
     }
     return LineRead{count, cut};
@@ -143,7 +143,7 @@ bool read_parameter_file(InputFile& file, RunParameters& parameters, OverlongVal
     // A line may hold the authentication.
     const WipedOnExit line_wiped(line);
     ParameterText text(file);
-    while (const std::optional<LineRead> read = read_line(file, text, line)) {
+    while (const std::optional<LineRead> read = read_line(text, line)) {
         if (std::memchr(line.data(), CTRL_Z, read->count) != nullptr) {
             continue;
         }

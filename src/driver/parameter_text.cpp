@@ -9,7 +9,7 @@
 
 ParameterText::ParameterText(InputFile& file) : file_(file)
 {
-    start_end_ = file_.read(std::span(start_.data(), start_.size()));
+    start_end_ = read(std::span(start_.data(), start_.size()));
     read_ = start_end_;
     const auto starts_with = [&](std::initializer_list<std::uint8_t> mark) {
         return start_end_ >= mark.size() && std::equal(mark.begin(), mark.end(), start_.begin());
@@ -25,6 +25,13 @@ ParameterText::ParameterText(InputFile& file) : file_(file)
     }
 }
 
+std::size_t ParameterText::read(std::span<std::uint8_t> bytes)
+{
+    const Result<std::size_t> count = file_.read(bytes);
+    failed_ = failed_ || !count;
+    return count ? *count : 0;
+}
+
 ParameterText::~ParameterText()
 {
     secure_wipe(start_.data(), start_.size());
@@ -38,7 +45,7 @@ std::optional<std::uint8_t> ParameterText::next_raw()
         return start_[start_at_++];
     }
     std::uint8_t byte = 0;
-    if (too_long_ || file_.read(std::span(&byte, 1)) == 0) {
+    if (too_long_ || read(std::span(&byte, 1)) == 0) {
         return std::nullopt;
     }
     if (++read_ > PARAMETER_FILE_MOST_BYTES) {
@@ -61,7 +68,7 @@ std::optional<std::uint16_t> ParameterText::next_unit()
     }
     const std::optional<std::uint8_t> second = next_raw();
     if (!second) {
-        if (file_.failed()) {
+        if (failed_) {
             return std::nullopt;
         }
         return static_cast<std::uint16_t>(REPLACEMENT_CHARACTER);
@@ -82,7 +89,7 @@ bool ParameterText::decode_next()
         code_point = REPLACEMENT_CHARACTER;
     } else if (is_high_surrogate(*unit)) {
         const std::optional<std::uint16_t> low = next_unit();
-        if (!low && file_.failed()) {
+        if (!low && failed_) {
             return false;
         }
         if (low && is_low_surrogate(*low)) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "system/file_layer.h"
 
@@ -26,9 +27,10 @@ public:
     ParameterText& operator=(const ParameterText&) = delete;
 
     // The next byte; nothing at the end of the file, after a failed read
-    // (the file's failed() tells it) and once the file has gone on past
+    // (failed() tells it) and once the file has gone on past
     // PARAMETER_FILE_MOST_BYTES (too_long() tells it).
     std::optional<std::uint8_t> next();
+    bool failed() const { return failed_; }
     bool too_long() const { return too_long_; }
 
 private:
@@ -38,7 +40,12 @@ private:
     std::optional<std::uint16_t> next_unit();
     bool decode_next();
 
+    // One read of up to `bytes.size()` bytes into `bytes`; 0 at the end and
+    // after a failure, which it notes.
+    std::size_t read(std::span<std::uint8_t> bytes);
+
     InputFile& file_;
+    bool failed_ = false;
     std::size_t read_ = 0;  // the file's bytes read so far
     bool too_long_ = false;
     Encoding encoding_ = Encoding::utf8;

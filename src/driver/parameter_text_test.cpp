@@ -69,11 +69,11 @@ TEST_P(ParameterTextTest, HandsOnUtf8)
     const TextCase& tried = GetParam();
     const std::string path = folder / "run.par";
     write_whole_file(path, std::vector<std::uint8_t>(tried.file.begin(), tried.file.end()));
-    std::optional<InputFile> file = InputFile::open(system_file_layer(), path.c_str());
+    Result<InputFile> file = InputFile::open(system_file_layer(), path.c_str());
     ASSERT_TRUE(file);
     ParameterText text(*file);
     EXPECT_EQ(read_all(text), tried.text);
-    EXPECT_FALSE(file->failed());
+    EXPECT_FALSE(text.failed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParameterTextTest, ::testing::ValuesIn(text_cases()),
@@ -90,11 +90,11 @@ TEST(ParameterTextFailure, AFailedReadInsideAUnitEndsTheText)
     write_whole_file(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     for (const std::size_t budget : {3U, 5U, 7U}) {
         const FileLayer failing = reads_that_fail_after(budget);
-        std::optional<InputFile> file = InputFile::open(failing, path.c_str());
+        Result<InputFile> file = InputFile::open(failing, path.c_str());
         ASSERT_TRUE(file);
         ParameterText text(*file);
         EXPECT_EQ(read_all(text), budget < 4 ? "" : "-") << budget;
-        EXPECT_TRUE(file->failed()) << budget;
+        EXPECT_TRUE(text.failed()) << budget;
     }
 }
 

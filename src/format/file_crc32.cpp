@@ -57,20 +57,22 @@ std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> byte
     return crc;
 }
 
-std::optional<std::uint32_t> file_crc32(const char* path, const FileLayer& files)
+Result<std::uint32_t> file_crc32(const char* path, const FileLayer& files, FileRole role)
 {
-    std::optional<InputFile> file = InputFile::open(files, path);
+    Result<InputFile> file = InputFile::open(files, path, InputFile::Accept::any_file, role);
     if (!file) {
-        return std::nullopt;
+        return file.error();
     }
     std::uint32_t crc = CRC32_START;
     std::array<std::uint8_t, 1 << 16> chunk;
-    std::size_t count;
-    while ((count = file->read(chunk)) > 0) {
-        crc = crc32_update(crc, std::span(chunk.data(), count));
+    for (;;) {
+        const Result<std::size_t> count = file->read(chunk);
+        if (!count) {
+            return count.error();
+        }
+        if (*count == 0) {
+            return ~crc;
+        }
+        crc = crc32_update(crc, std::span(chunk.data(), *count));
     }
-    if (file->failed()) {
-        return std::nullopt;
-    }
-    return ~crc;
 }

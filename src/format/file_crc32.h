@@ -8,10 +8,12 @@
 #include "system/file_layer.h"
 
 // The CRC-32 of the file at `path`, read through a stream of its own (a
-// caller may hold the file open too); the file is never changed. Nothing when
+// caller may hold the file open too); the file is never changed. Fails when
 // it cannot be opened, and likewise when a read fails before the end: a CRC
-// of part of a file would pass for the file's own. The caller says so.
-std::optional<std::uint32_t> file_crc32(const char* path, const FileLayer& files = system_file_layer());
+// of part of a file would pass for the file's own. The caller says so. The
+// failures carry `role`.
+Result<std::uint32_t> file_crc32(const char* path, const FileLayer& files = system_file_layer(),
+                                 FileRole role = FileRole::none);
 
 // Carries a CRC-32 register over `bytes`. A whole CRC starts the register at
 // CRC32_START and complements it at the end.

@@ -1,9 +1,11 @@
 #include "format/file_crc32.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -57,7 +59,8 @@ protected:
     std::optional<std::uint32_t> crc_of(const Bytes& content)
     {
         write_whole_file(folder / "file", content);
-        return file_crc32((folder / "file").c_str());
+        const Result<std::uint32_t> crc = file_crc32((folder / "file").c_str());
+        return crc ? std::optional<std::uint32_t>(*crc) : std::nullopt;
     }
     ScratchFolder folder;
 };
@@ -111,9 +114,10 @@ TEST_F(FileCrc32Test, EveryLengthAroundTheEightByteStepMatches)
 TEST_F(FileCrc32Test, AFileThatCannotBeOpenedGivesNoCrc)
 {
     std::filesystem::create_directory(folder / "sub");
-    for (const std::string& path : {folder / "missing", std::string(), folder / "sub"}) {
+    const std::pair<std::string, int> cases[] = {{folder / "missing", ENOENT}, {"", ENOENT}, {folder / "sub", EISDIR}};
+    for (const auto& [path, error] : cases) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(file_crc32(path.c_str()), std::nullopt);
+        EXPECT_EQ(file_crc32(path.c_str(), system_file_layer(), FileRole::plain), (SystemError{error, FileRole::plain}));
     }
 }
 
@@ -122,7 +126,8 @@ TEST_F(FileCrc32Test, AReadErrorGivesNoCrcNotAPartialOne)
     write_whole_file(folder / "file", pattern_bytes(1000));
     for (const std::size_t delivered : {0, 500}) {
         SCOPED_TRACE(delivered);
-        EXPECT_EQ(file_crc32((folder / "file").c_str(), reads_that_fail_after(delivered)), std::nullopt);
+        EXPECT_EQ(file_crc32((folder / "file").c_str(), reads_that_fail_after(delivered)),
+                  (SystemError{EIO, FileRole::none}));
     }
 }
 

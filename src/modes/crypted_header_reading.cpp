@@ -20,18 +20,18 @@ HeaderReading read_crypted_header(const char* crypted_path, const char* key_path
         reading.outcome = HeaderReadOutcome::key_not_opened;
         return reading;
     }
-    std::optional<Cipher> header_cipher = load_cipher(*key, 0, 0);
+    Result<Cipher> header_cipher = load_cipher(*key, 0, 0);
     if (!header_cipher) {
         reading.outcome = HeaderReadOutcome::key_not_read;
         return reading;
     }
     std::array<std::uint8_t, HEADER_WINDOW_LENGTH> window_bytes;
-    const std::size_t window_length = crypted->read(window_bytes);
-    if (crypted->failed()) {
+    const Result<std::size_t> window_length = crypted->read(window_bytes);
+    if (!window_length) {
         reading.outcome = HeaderReadOutcome::crypted_not_read;
         return reading;
     }
-    const std::span<std::uint8_t> window(window_bytes.data(), window_length);
+    const std::span<std::uint8_t> window(window_bytes.data(), *window_length);
     header_cipher->xor_bytes(window);
     if (!header_is_well_formed(window)) {
         reading.outcome = HeaderReadOutcome::wrong_key_or_damaged;

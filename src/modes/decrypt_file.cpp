@@ -32,33 +32,38 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
     // Only read, and once from start to end, so a crypted file on a
     // read-only medium, of mode 0444 or of another owner decrypts as well,
     // and so does a pipe or a FIFO (whose open waits for its writer).
-    auto crypted = InputFile::open(files, crypted_path);
+    Result<InputFile> crypted =
+        InputFile::open(files, crypted_path, InputFile::Accept::any_file, FileRole::crypted);
     if (!crypted) {
-        return open_failure(Outcome::crypted_file_not_opened, FileRole::crypted);
+        return file_failure(Outcome::crypted_file_not_opened, crypted.error());
     }
-    auto key = InputFile::open(files, key_path, InputFile::Accept::by_position);
+    Result<InputFile> key = InputFile::open(files, key_path, InputFile::Accept::by_position, FileRole::key);
     if (!key) {
-        return open_failure(Outcome::key_file_not_opened, FileRole::key);
-    }
-    // The header's key material makes a cipher of its own, wiped once the
-    // header is decrypted.
-    std::optional<Cipher> header_cipher = load_cipher(*key, 0, 0);
-    if (!header_cipher) {
-        return file_failure(Outcome::key_file_not_read, FileRole::key, key->error());
+        return file_failure(Outcome::key_file_not_opened, key.error());
     }
 
     // The header is decrypted in memory; the crypted file is never written.
     std::array<std::uint8_t, HEADER_WINDOW_LENGTH> window_bytes;
-    const std::size_t window_length = crypted->read(window_bytes);
-    if (crypted->failed()) {
-        return file_failure(Outcome::crypted_file_not_read, FileRole::crypted, crypted->error());
+    std::array<std::uint8_t, HEADER_WINDOW_LENGTH> read_bytes;
+    std::size_t window_length = 0;
+    {
+        // The header's key material makes a cipher of its own, wiped once
+        // the header is decrypted.
+        Result<Cipher> header_cipher = load_cipher(*key, 0, 0);
+        if (!header_cipher) {
+            return file_failure(Outcome::key_file_not_read, header_cipher.error());
+        }
+        const Result<std::size_t> read = crypted->read(window_bytes);
+        if (!read) {
+            return file_failure(Outcome::crypted_file_not_read, read.error());
+        }
+        window_length = *read;
+        // The window's bytes past the header are the body's first, as read: a
+        // crypted file that is a pipe cannot go back to them.
+        read_bytes = window_bytes;
+        header_cipher->xor_bytes(std::span(window_bytes.data(), window_length));
     }
-    // The window's bytes past the header are the body's first, as read: a
-    // crypted file that is a pipe cannot go back to them.
-    const std::array<std::uint8_t, HEADER_WINDOW_LENGTH> read_bytes = window_bytes;
     const std::span<std::uint8_t> window(window_bytes.data(), window_length);
-    header_cipher->xor_bytes(window);
-    header_cipher.reset();
     // Every writer fills the fields with digits alone: noise there means a
     // wrong key file, or a file cut or damaged in its header, and nothing
     // may be made from it.
@@ -78,16 +83,14 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
         return result;
     };
     const auto outcome = [&](Outcome what) { return named(ModeOutcome{what}); };
-    const auto failure = [&](Outcome what, FileRole file, int error) {
-        return named(file_failure(what, file, error));
-    };
+    const auto failure = [&](Outcome what, const SystemError& error) { return named(file_failure(what, error)); };
     if (name_from_header) {
         take_stored_name(base_name(stored_name), plain_path);
     }
 
-    const auto key_length = key_file_length(*key);
+    const Result<std::uint32_t> key_length = key_file_length(*key);
     if (!key_length) {
-        return failure(Outcome::key_file_not_read, FileRole::key, key->error());
+        return failure(Outcome::key_file_not_read, key_length.error());
     }
     const std::uint32_t required =
         std::max(header.mix_offset + std::uint32_t{MIX_BLOCK_SIZE},
@@ -118,21 +121,21 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
     // shared folder may put a link there), it stays too: no link is
     // followed, the output is a new file of the current folder, and the
     // loser of that race is told that the name exists.
-    auto plain = OutputFile::create(files, plain_path.data(), NewFileMode::shared,
-                                    name_from_header ? OutputFile::IfTargetExists::fail
-                                                     : OutputFile::IfTargetExists::replace);
-    const int not_created = errno;
+    Result<OutputFile> plain =
+        OutputFile::create(files, plain_path.data(), NewFileMode::shared,
+                           name_from_header ? OutputFile::IfTargetExists::fail : OutputFile::IfTargetExists::replace,
+                           FileRole::plain);
     if (!plain && name_from_header && name_exists(plain_path.data())) {
         return outcome(Outcome::plain_file_exists);
     }
     if (!plain) {
-        return failure(Outcome::plain_file_not_opened, FileRole::plain, not_created);
+        return failure(Outcome::plain_file_not_opened, plain.error());
     }
     events.notice(Notice::working);
 
-    std::optional<Cipher> body_cipher = load_cipher(*key, header.mix_offset, header.wheel_offset);
+    Result<Cipher> body_cipher = load_cipher(*key, header.mix_offset, header.wheel_offset);
     if (!body_cipher) {
-        return failure(Outcome::key_file_not_read, FileRole::key, key->error());
+        return failure(Outcome::key_file_not_read, body_cipher.error());
     }
     // The CRC-32 is taken from the bytes as they are written, so the check
     // is decided before the plain file takes its place. A well-formed header
@@ -146,13 +149,12 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
         body_length = *body_length - std::min<std::uint64_t>(*body_length, header_length(header));
     }
     WorkInProgress work(events, body_length);
-    const StreamOutcome body = combine_stream(*body_cipher, *crypted, *plain, nullptr, &crc, body_read, &work);
+    const Result<void> body = combine_stream(*body_cipher, *crypted, *plain, nullptr, &crc, body_read, &work);
     work.finish();
-    if (body == StreamOutcome::read_failed) {
-        return failure(Outcome::crypted_file_not_read, FileRole::crypted, crypted->error());
-    }
-    if (body == StreamOutcome::write_failed) {
-        return failure(Outcome::plain_file_not_written, FileRole::plain, plain->error());
+    if (!body) {
+        return failure(body.error().file == FileRole::crypted ? Outcome::crypted_file_not_read
+                                                              : Outcome::plain_file_not_written,
+                       body.error());
     }
     const bool verified = ~crc == header.plain_crc;
     // Garbage never replaces a file that was there; into a new name it
@@ -160,11 +162,12 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
     if (!verified && plain->replaces_a_file()) {
         return outcome(Outcome::decrypted_crc_wrong_kept);
     }
-    if (!plain->commit()) {
-        if (plain->target_taken()) {
+    if (const Result<void> committed = plain->commit(); !committed) {
+        // With a stored name, EEXIST is a name that something took meanwhile.
+        if (name_from_header && committed.error().number == EEXIST) {
             return outcome(Outcome::plain_file_exists);
         }
-        return failure(Outcome::plain_file_not_written, FileRole::plain, plain->error());
+        return failure(Outcome::plain_file_not_written, committed.error());
     }
     return outcome(verified ? Outcome::decrypted : Outcome::decrypted_crc_wrong);
 }

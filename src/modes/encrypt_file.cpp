@@ -16,19 +16,19 @@ namespace {
 
 // The header for the plain file's CRC-32 `plain_crc`, encrypted with a
 // cipher of its own from the header key material, wiped before it returns;
-// nothing when the key file cannot be read.
-std::optional<std::span<const std::uint8_t>> encrypted_header(InputFile& key, const BodyOffsets& offsets,
-                                                              std::string_view name, std::uint32_t plain_crc,
-                                                              HeaderBytes& bytes)
+// fails when the key file cannot be read.
+Result<std::span<const std::uint8_t>> encrypted_header(InputFile& key, const BodyOffsets& offsets,
+                                                       std::string_view name, std::uint32_t plain_crc,
+                                                       HeaderBytes& bytes)
 {
     const CryptedHeader header = make_header(offsets.mix_offset, offsets.wheel_offset, name, plain_crc);
     const std::span<std::uint8_t> header_span(bytes.data(), encode_header(header, bytes));
-    std::optional<Cipher> cipher = load_cipher(key, 0, 0);
+    Result<Cipher> cipher = load_cipher(key, 0, 0);
     if (!cipher) {
-        return std::nullopt;
+        return cipher.error();
     }
     cipher->xor_bytes(header_span);
-    return header_span;
+    return std::span<const std::uint8_t>(header_span);
 }
 
 }  // namespace
@@ -42,9 +42,9 @@ ModeOutcome encrypt_file(const char* plain_path, const char* crypted_path, const
         return {Outcome::stored_name_too_long};
     }
 
-    auto plain = InputFile::open(files, plain_path);
+    Result<InputFile> plain = InputFile::open(files, plain_path, InputFile::Accept::any_file, FileRole::plain);
     if (!plain) {
-        return open_failure(Outcome::plain_file_not_opened, FileRole::plain);
+        return file_failure(Outcome::plain_file_not_opened, plain.error());
     }
     // Writing the crypted file over the plain file, the key file or the
     // parameter file would destroy what the run is made from.
@@ -54,9 +54,10 @@ ModeOutcome encrypt_file(const char* plain_path, const char* crypted_path, const
 
     // Until commit() the crypted path keeps what it held, so every failure
     // below leaves it as it was.
-    auto crypted = OutputFile::create(files, crypted_path);
+    Result<OutputFile> crypted = OutputFile::create(files, crypted_path, NewFileMode::shared,
+                                                    OutputFile::IfTargetExists::replace, FileRole::crypted);
     if (!crypted) {
-        return open_failure(Outcome::crypted_file_not_opened, FileRole::crypted);
+        return file_failure(Outcome::crypted_file_not_opened, crypted.error());
     }
     // A crypted file that cannot go back to its start (a pipe, a device, a
     // descriptor opened for appending) needs its header, CRC-32 included,
@@ -68,13 +69,13 @@ ModeOutcome encrypt_file(const char* plain_path, const char* crypted_path, const
     if (header_first && !plain->regular_size()) {
         return {Outcome::plain_file_not_opened};  // no system error: it is no regular file
     }
-    auto key = InputFile::open(files, key_path, InputFile::Accept::by_position);
+    Result<InputFile> key = InputFile::open(files, key_path, InputFile::Accept::by_position, FileRole::key);
     if (!key) {
-        return open_failure(Outcome::key_file_not_opened, FileRole::key);
+        return file_failure(Outcome::key_file_not_opened, key.error());
     }
-    const auto key_length = key_file_length(*key);
+    const Result<std::uint32_t> key_length = key_file_length(*key);
     if (!key_length) {
-        return file_failure(Outcome::key_file_not_read, FileRole::key, key->error());
+        return file_failure(Outcome::key_file_not_read, key_length.error());
     }
     if (*key_length < WHEEL_BLOCK_SIZE) {
         return {Outcome::key_file_short_encrypt};
@@ -92,18 +93,18 @@ ModeOutcome encrypt_file(const char* plain_path, const char* crypted_path, const
     // The header and the body have key material, ciphers and keystreams of
     // their own, so either can be encrypted first.
     std::uint32_t plain_crc = CRC32_START;
-    bool header_written = false;
+    Result<void> header_written;
     if (header_first) {
         // A plain file that cannot be read by name a second time gets the
         // CRC-32 1 in the header, after the message; its body's read then
         // fails as well and ends the run.
-        const std::optional<std::uint32_t> crc = file_crc32(plain_path, files);
+        const Result<std::uint32_t> crc = file_crc32(plain_path, files, FileRole::plain);
         if (!crc) {
             events.notice(Notice::crc_file_not_opened);
         }
-        const auto header = encrypted_header(*key, offsets, name, crc.value_or(1), header_bytes);
+        const auto header = encrypted_header(*key, offsets, name, crc ? *crc : 1, header_bytes);
         if (!header) {
-            return file_failure(Outcome::key_file_not_read, FileRole::key, key->error());
+            return file_failure(Outcome::key_file_not_read, header.error());
         }
         header_written = crypted->write(*header);
     } else {
@@ -112,28 +113,32 @@ ModeOutcome encrypt_file(const char* plain_path, const char* crypted_path, const
         header_written = crypted->write(std::span(header_bytes.data(), HEADER_FIXED_LENGTH + name.size()));
     }
 
-    std::optional<Cipher> body_cipher = load_cipher(*key, offsets.mix_offset, offsets.wheel_offset);
+    Result<Cipher> body_cipher = load_cipher(*key, offsets.mix_offset, offsets.wheel_offset);
     if (!body_cipher) {
-        return file_failure(Outcome::key_file_not_read, FileRole::key, key->error());
+        return file_failure(Outcome::key_file_not_read, body_cipher.error());
     }
     WorkInProgress work(events, plain->regular_size());
-    const StreamOutcome body = header_written ? combine_stream(*body_cipher, *plain, *crypted,
-                                                               header_first ? nullptr : &plain_crc, nullptr, {}, &work)
-                                              : StreamOutcome::write_failed;
+    const Result<void> body =
+        header_written ? combine_stream(*body_cipher, *plain, *crypted, header_first ? nullptr : &plain_crc, nullptr, {},
+                                        &work)
+                       : header_written;
     work.finish();
-    if (body == StreamOutcome::read_failed) {
-        return file_failure(Outcome::plain_file_not_read, FileRole::plain, plain->error());
+    if (!body && body.error().file == FileRole::plain) {
+        return file_failure(Outcome::plain_file_not_read, body.error());
     }
-    bool complete = body == StreamOutcome::complete;
+    Result<void> complete = body;
     if (complete && !header_first) {
         const auto header = encrypted_header(*key, offsets, name, ~plain_crc, header_bytes);
         if (!header) {
-            return file_failure(Outcome::key_file_not_read, FileRole::key, key->error());
+            return file_failure(Outcome::key_file_not_read, header.error());
         }
         complete = crypted->overwrite_start(*header);
     }
-    if (!complete || !crypted->commit()) {
-        return file_failure(Outcome::crypted_file_not_written, FileRole::crypted, crypted->error());
+    if (complete) {
+        complete = crypted->commit();
+    }
+    if (!complete) {
+        return file_failure(Outcome::crypted_file_not_written, complete.error());
     }
     return {Outcome::file_encrypted};
 }

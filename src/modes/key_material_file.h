@@ -2,25 +2,25 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 
 #include "cipher/cipher.h"
 #include "system/file_layer.h"
+#include "system/result.h"
 
 // The key file's length in bytes: the size of a regular file, else the bytes
 // that reading it from its start yields; counts beyond 32 bits stay at
-// 0xFFFFFFFF. Nothing when the file cannot be read. Leaves the file at no
+// 0xFFFFFFFF. Fails when the file cannot be read. Leaves the file at no
 // particular position.
-std::optional<std::uint32_t> key_file_length(InputFile& key);
+Result<std::uint32_t> key_file_length(InputFile& key);
 
 // Fills `block` with the key file's bytes from `position` on, read straight
-// into it; bytes past the end of the file read as 0xFF. False when the file
+// into it; bytes past the end of the file read as 0xFF. Fails when the file
 // cannot be read.
-bool read_key_block(InputFile& key, std::uint32_t position, std::span<std::uint8_t> block);
+Result<void> read_key_block(InputFile& key, std::uint32_t position, std::span<std::uint8_t> block);
 
 // Reads the mix block at `mix_position` and the wheel block at
 // `wheel_position`, each by its own seek, and builds a cipher from them.
-// Nothing when the key file cannot be read. The two blocks are wiped before
-// it returns, either way.
-std::optional<Cipher> load_cipher(InputFile& key, std::uint32_t mix_position, std::uint32_t wheel_position);
+// Fails when the key file cannot be read. The two blocks are wiped before it
+// returns, either way.
+Result<Cipher> load_cipher(InputFile& key, std::uint32_t mix_position, std::uint32_t wheel_position);

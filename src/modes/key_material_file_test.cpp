@@ -21,7 +21,7 @@ TEST(KeyFileLength, IsTheFileSizeForRegularAndReadThroughForOtherFiles)
             ASSERT_TRUE(key);
             // Read a little first: the count starts at the file's start.
             std::array<std::uint8_t, 10> some;
-            key->read(some);
+            ASSERT_TRUE(key->read(some));
             EXPECT_EQ(key_file_length(*key), size) << size << " " << not_regular;
         }
     }
@@ -37,7 +37,7 @@ TEST(KeyFileLength, ReadFailureGivesNothing)
     faults().fail_path_reads = true;
     auto key = InputFile::open(files, "KEY");
     ASSERT_TRUE(key);
-    EXPECT_EQ(key_file_length(*key), std::nullopt);
+    EXPECT_EQ(key_file_length(*key), (SystemError{EIO, FileRole::none}));
 }
 
 TEST(ReadKeyBlock, BytesPastTheEndReadAsFF)
@@ -108,7 +108,7 @@ TEST(LoadCipher, BuildsTheCipherFromTheTwoBlocks)
         std::uint32_t wheel;
     };
     for (const Case c : {Case{0, 0}, Case{1744, 624}, Case{3744, 2624}, Case{3900, 3000}}) {
-        std::optional<Cipher> cipher = load_cipher(*key, c.mix, c.wheel);
+        Result<Cipher> cipher = load_cipher(*key, c.mix, c.wheel);
         ASSERT_TRUE(cipher);
         Bytes stream(64);
         for (auto& byte : stream) {

@@ -81,25 +81,26 @@ Combined combined_in_memory(Bytes bytes)
 }
 
 struct StreamRun {
-    StreamOutcome outcome;
+    Result<void> outcome;
     std::uint32_t input_crc = CRC32_START;
     std::uint32_t output_crc = CRC32_START;
     std::array<std::uint8_t, 16> after{};
 };
 
-// Streams `read_before` and then the file IN into OUT from the start of the
-// keystream and commits OUT whatever the outcome, so that what was written
-// can be looked at.
+// Streams `read_before` and then the file IN (as a plain file) into OUT (as
+// a crypted file) from the start of the keystream and commits OUT whatever
+// the outcome, so that what was written can be looked at.
 StreamRun stream(const FileLayer& files, const Bytes& read_before = {})
 {
     Cipher cipher = start_keystream();
-    std::optional<InputFile> in = InputFile::open(files, "IN");
-    std::optional<OutputFile> out = OutputFile::create(files, "OUT");
+    Result<InputFile> in = InputFile::open(files, "IN", InputFile::Accept::any_file, FileRole::plain);
+    Result<OutputFile> out = OutputFile::create(files, "OUT", NewFileMode::shared,
+                                                OutputFile::IfTargetExists::replace, FileRole::crypted);
     EXPECT_TRUE(in && out);
     StreamRun run{};
     run.outcome = combine_stream(cipher, *in, *out, &run.input_crc, &run.output_crc, read_before);
     cipher.next_bytes(run.after);
-    out->commit();
+    EXPECT_TRUE(out->commit());
     return run;
 }
 
@@ -120,7 +121,7 @@ TEST(CombineStream, GivesWhatCombiningInMemoryGivesAtEveryLength)
         write_bytes("IN", plain);
         const StreamRun run = stream(system_file_layer());
         const Combined expected = combined_in_memory(plain);
-        EXPECT_EQ(run.outcome, StreamOutcome::complete) << length;
+        EXPECT_TRUE(run.outcome) << length;
         EXPECT_EQ(read_bytes("OUT"), expected.bytes) << length;
         EXPECT_EQ(run.input_crc, crc_register(plain)) << length;
         EXPECT_EQ(run.output_crc, crc_register(expected.bytes)) << length;
@@ -142,26 +143,29 @@ TEST(CombineStream, BytesReadBeforeComeFirst)
         write_bytes("IN", Bytes(plain.begin() + static_cast<std::ptrdiff_t>(before), plain.end()));
         const StreamRun run = stream(system_file_layer(), Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(before)));
         const Combined expected = combined_in_memory(plain);
-        EXPECT_EQ(run.outcome, StreamOutcome::complete) << before << "+" << rest;
+        EXPECT_TRUE(run.outcome) << before << "+" << rest;
         EXPECT_EQ(read_bytes("OUT"), expected.bytes) << before << "+" << rest;
         EXPECT_EQ(run.input_crc, crc_register(plain)) << before << "+" << rest;
         EXPECT_EQ(run.after, expected.after) << before << "+" << rest;
     }
 }
 
-TEST(CombineStream, AFailedReadEndsTheStreamAfterWhatWasRead)
+// What was written before the failure is the combined start of the input,
+// in whole chunks, none of them past the bytes that could be read.
+TEST(CombineStream, AFailedReadEndsTheStreamWithItsFailure)
 {
     for (const std::size_t readable : {std::size_t{1000}, CHUNK, 2 * CHUNK + 1000}) {
         WorkFolder folder;
         const Bytes plain = random_bytes(4 * CHUNK, 31);
         write_bytes("IN", plain);
         const StreamRun run = stream(budget_layer(readable, UNLIMITED));
-        const Bytes read(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(readable));
-        const Combined expected = combined_in_memory(read);
-        EXPECT_EQ(run.outcome, StreamOutcome::read_failed) << readable;
-        EXPECT_EQ(read_bytes("OUT"), expected.bytes) << readable;
-        EXPECT_EQ(run.input_crc, crc_register(read)) << readable;
-        EXPECT_EQ(run.after, expected.after) << readable;
+        EXPECT_EQ(run.outcome, (SystemError{EIO, FileRole::plain})) << readable;
+        const Bytes written = read_bytes("OUT").value_or(Bytes{});
+        EXPECT_EQ(written.size() % CHUNK, 0U) << readable;
+        EXPECT_LE(written.size(), readable) << readable;
+        const Combined expected =
+            combined_in_memory(Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(written.size())));
+        EXPECT_EQ(written, expected.bytes) << readable;
     }
 }
 
@@ -172,13 +176,15 @@ TEST(CombineStream, AFailedWriteEndsTheStream)
         write_bytes("IN", random_bytes(5 * CHUNK, 32));
         Cipher cipher = start_keystream();
         const FileLayer& files = budget_layer(UNLIMITED, writable);
-        std::optional<InputFile> in = InputFile::open(files, "IN");
-        std::optional<OutputFile> out = OutputFile::create(files, "OUT");
+        Result<InputFile> in = InputFile::open(files, "IN", InputFile::Accept::any_file, FileRole::plain);
+        Result<OutputFile> out = OutputFile::create(files, "OUT", NewFileMode::shared,
+                                                    OutputFile::IfTargetExists::replace, FileRole::crypted);
         ASSERT_TRUE(in && out);
-        EXPECT_EQ(combine_stream(cipher, *in, *out), StreamOutcome::write_failed) << writable;
-        EXPECT_TRUE(out->failed()) << writable;
-        // Once a write has failed, a new stream into that output fails at once.
-        EXPECT_EQ(combine_stream(cipher, *in, *out), StreamOutcome::write_failed) << writable;
+        const SystemError failed_write{EIO, FileRole::crypted};
+        EXPECT_EQ(combine_stream(cipher, *in, *out), failed_write) << writable;
+        EXPECT_EQ(out->write(Bytes{1}), failed_write) << writable;
+        // Once a write has failed, a new stream into that output fails with it.
+        EXPECT_EQ(combine_stream(cipher, *in, *out), failed_write) << writable;
     }
 }
 

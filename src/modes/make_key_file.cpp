@@ -27,9 +27,10 @@ ModeOutcome make_key_file(std::span<char> authentication, const char* key_path, 
         return {Outcome::same_file};
     }
     // Key material: a new key file is readable by its owner alone.
-    std::optional<OutputFile> key_file = OutputFile::create(files, key_path, NewFileMode::private_key);
+    Result<OutputFile> key_file = OutputFile::create(files, key_path, NewFileMode::private_key,
+                                                     OutputFile::IfTargetExists::replace, FileRole::key);
     if (!key_file) {
-        return open_failure(Outcome::key_file_not_opened, FileRole::key);
+        return file_failure(Outcome::key_file_not_opened, key_file.error());
     }
     events.notice(Notice::working);
 
@@ -63,8 +64,8 @@ ModeOutcome make_key_file(std::span<char> authentication, const char* key_path, 
         left -= count;
     }
     work.finish();
-    if (!key_file->commit()) {
-        return file_failure(Outcome::key_file_not_written, FileRole::key, key_file->error());
+    if (const Result<void> committed = key_file->commit(); !committed) {
+        return file_failure(Outcome::key_file_not_written, committed.error());
     }
     return {Outcome::key_file_created};
 }

@@ -1,24 +1,16 @@
 // How the modes build the outcome of a failed file step.
 #pragma once
 
-#include <cerrno>
-
 #include "modes/outcome.h"
+#include "system/result.h"
 
-// The outcome `outcome` of a step on `file` that failed with the system's
-// error number `error`; no cause when that is 0 (the system gave none).
-inline ModeOutcome file_failure(Outcome outcome, FileRole file, int error)
+// The outcome `outcome` of a step that failed with `error`; its cause is
+// that error when the system gave an error number.
+inline ModeOutcome file_failure(Outcome outcome, const SystemError& error)
 {
     ModeOutcome result{outcome};
-    if (error != 0) {
-        result.cause = SystemError{error, file};
+    if (error.number != 0) {
+        result.cause = error;
     }
     return result;
-}
-
-// The same for an open or a create that has just failed, which leaves its
-// reason in errno (InputFile::open, OutputFile::create).
-inline ModeOutcome open_failure(Outcome outcome, FileRole file)
-{
-    return file_failure(outcome, file, errno);
 }

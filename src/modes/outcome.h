@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "system/result.h"
+
 // One case for each way a run ends. The cases that are no success are
 // named for the edition's message that reports them.
 enum class Outcome : std::uint8_t {
@@ -39,16 +41,6 @@ enum class Outcome : std::uint8_t {
     key_file_not_written,
 };
 
-// Which of a run's files a system error concerns.
-enum class FileRole : std::uint8_t { plain, crypted, key };
-
-// A failed step of the system: its error number (an errno value) and the
-// file it concerns.
-struct SystemError {
-    int number = 0;
-    FileRole file = FileRole::plain;
-};
-
 struct ModeOutcome {
     // The case alone, with no details yet; so `return {Outcome::...};`.
     ModeOutcome(Outcome what) : outcome(what) {}
@@ -64,7 +56,7 @@ struct ModeOutcome {
     std::optional<std::string> header_stored_name;
     // key_file_short_decrypt: the length the key file needs, in bytes.
     std::uint32_t key_length_needed = 0;
-    // A file that could not be opened, read or written: why, when the system
-    // said so.
+    // A file that could not be opened, read or written: the system's error
+    // number and which file it was, when the system gave a number.
     std::optional<SystemError> cause;
 };

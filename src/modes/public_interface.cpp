@@ -53,6 +53,10 @@ File public_file(FileRole file)
     case FileRole::plain: return File::plain;
     case FileRole::crypted: return File::crypted;
     case FileRole::key: return File::key;
+    // A mode's failures concern its plain, crypted or key file only.
+    case FileRole::none:
+    case FileRole::parameter:
+        break;
     }
     return File::plain;  // not reached
 }

@@ -73,14 +73,14 @@ std::uint64_t name_seed(const void* where)
 
 // ---- InputFile -------------------------------------------------------------
 
-InputFile::InputFile(const FileLayer& files, int fd, FileIdentity identity)
-    : files_(&files), fd_(fd), identity_(identity)
+InputFile::InputFile(const FileLayer& files, int fd, FileIdentity identity, FileRole role)
+    : files_(&files), fd_(fd), identity_(identity), role_(role)
 {
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : files_(other.files_), fd_(std::exchange(other.fd_, -1)), identity_(other.identity_),
-      failed_(other.failed_), error_(other.error_), begin_(0), end_(other.end_ - other.begin_)
+    : files_(other.files_), fd_(std::exchange(other.fd_, -1)), identity_(other.identity_), role_(other.role_),
+      failure_(other.failure_), begin_(0), end_(other.end_ - other.begin_)
 {
     std::copy(other.buffer_.begin() + static_cast<std::ptrdiff_t>(other.begin_),
               other.buffer_.begin() + static_cast<std::ptrdiff_t>(other.end_), buffer_.begin());
@@ -102,19 +102,18 @@ bool names_one_of(const char* path, std::initializer_list<std::optional<FileIden
     return target && std::find(files.begin(), files.end(), target) != files.end();
 }
 
-std::optional<InputFile> InputFile::open(const FileLayer& files, const char* path, Accept accept)
+Result<InputFile> InputFile::open(const FileLayer& files, const char* path, Accept accept, FileRole role)
 {
-    errno = 0;
     if (path == nullptr || *path == '\0') {
-        errno = ENOENT;
-        return std::nullopt;
+        return SystemError{ENOENT, role};
     }
-    const int fd = open_for_reading(files, path, accept != Accept::any_file);
-    if (fd < 0) {
-        return std::nullopt;
+    const Result<int> opened = open_for_reading(files, path, accept != Accept::any_file);
+    if (!opened) {
+        return SystemError{opened.error().number, role};
     }
+    const int fd = *opened;
     struct stat info;
-    int error = 0;
+    int error = 0;  // stays 0 for a kind of file refused: no error of the system's
     std::optional<FileIdentity> identity;
     if (files.fstat(fd, &info) != 0) {
         error = errno;
@@ -126,46 +125,58 @@ std::optional<InputFile> InputFile::open(const FileLayer& files, const char* pat
     }
     if (!identity) {
         files.close(fd);
-        errno = error;  // 0 for a kind of file refused: no error of the system's
-        return std::nullopt;
+        return SystemError{error, role};
     }
-    return InputFile(files, fd, *identity);
+    return InputFile(files, fd, *identity, role);
 }
 
-std::size_t InputFile::read_once(std::uint8_t* target, std::size_t count)
+SystemError InputFile::fail(int number)
+{
+    failure_ = SystemError{number, role_};
+    return *failure_;
+}
+
+Result<std::size_t> InputFile::read_once(std::uint8_t* target, std::size_t count)
 {
     // One read call never asks for more than this, whatever the caller's buffer.
     constexpr std::size_t LARGEST_READ = std::size_t{1} << 30;
-    while (!failed_) {
+    for (;;) {
         const ssize_t result = files_->read(fd_, target, std::min(count, LARGEST_READ));
         if (result >= 0) {
             return static_cast<std::size_t>(result);
         }
         if (errno != EINTR) {
-            failed_ = true;
-            error_ = errno;
+            return fail(errno);
         }
     }
-    return 0;
 }
 
-std::size_t InputFile::read_unbuffered(std::span<std::uint8_t> out)
+Result<std::size_t> InputFile::read_unbuffered(std::span<std::uint8_t> out)
 {
+    if (failure_) {
+        return *failure_;
+    }
     std::size_t got = 0;
     while (got < out.size()) {
-        const std::size_t count = read_once(out.data() + got, out.size() - got);
-        if (count == 0) {
+        const Result<std::size_t> count = read_once(out.data() + got, out.size() - got);
+        if (!count) {
+            return count.error();
+        }
+        if (*count == 0) {
             break;
         }
-        got += count;
+        got += *count;
     }
     return got;
 }
 
-std::size_t InputFile::read(std::span<std::uint8_t> out)
+Result<std::size_t> InputFile::read(std::span<std::uint8_t> out)
 {
+    if (failure_) {
+        return *failure_;
+    }
     std::size_t got = 0;
-    while (!failed_ && got < out.size()) {
+    while (got < out.size()) {
         if (begin_ < end_) {
             const std::size_t count = std::min(end_ - begin_, out.size() - got);
             std::memcpy(out.data() + got, buffer_.data() + begin_, count);
@@ -177,37 +188,36 @@ std::size_t InputFile::read(std::span<std::uint8_t> out)
         const std::size_t wanted = out.size() - got;
         const bool direct = wanted >= buffer_.size();
         std::uint8_t* target = direct ? out.data() + got : buffer_.data();
-        const std::size_t count = read_once(target, direct ? wanted : buffer_.size());
-        if (count == 0) {
+        const Result<std::size_t> count = read_once(target, direct ? wanted : buffer_.size());
+        if (!count) {
+            return count.error();
+        }
+        if (*count == 0) {
             break;
         }
         if (direct) {
-            got += count;
+            got += *count;
         } else {
             begin_ = 0;
-            end_ = count;
+            end_ = *count;
         }
     }
     return got;
 }
 
-bool InputFile::seek(std::uint64_t position)
+Result<void> InputFile::seek(std::uint64_t position)
 {
     begin_ = end_ = 0;
-    if (failed_) {
-        return false;
+    if (failure_) {
+        return *failure_;
     }
     if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-        failed_ = true;
-        error_ = EOVERFLOW;
-        return false;
+        return fail(EOVERFLOW);
     }
     if (files_->lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
-        failed_ = true;
-        error_ = errno;
-        return false;
+        return fail(errno);
     }
-    return true;
+    return {};
 }
 
 std::optional<std::uint64_t> InputFile::regular_size() const
@@ -221,15 +231,15 @@ std::optional<std::uint64_t> InputFile::regular_size() const
 
 // ---- OutputFile ------------------------------------------------------------
 
-OutputFile::OutputFile(const FileLayer& files, int fd, std::string final_name)
-    : files_(&files), fd_(fd), final_name_(std::move(final_name)), name_state_(name_seed(this))
+OutputFile::OutputFile(const FileLayer& files, int fd, std::string final_name, FileRole role)
+    : files_(&files), fd_(fd), role_(role), final_name_(std::move(final_name)), name_state_(name_seed(this))
 {
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : files_(other.files_), fd_(std::exchange(other.fd_, -1)), failed_(other.failed_), error_(other.error_),
+    : files_(other.files_), fd_(std::exchange(other.fd_, -1)), role_(other.role_), failure_(other.failure_),
       target_existed_(other.target_existed_), rewritable_in_place_(other.rewritable_in_place_),
-      start_(other.start_), replace_(other.replace_), target_taken_(other.target_taken_),
+      start_(other.start_), replace_(other.replace_),
       bits_at_commit_(other.bits_at_commit_),
       final_name_(std::move(other.final_name_)), folder_(std::exchange(other.folder_, OutputFolder{})),
       temporary_name_(std::exchange(other.temporary_name_, std::string())),
@@ -249,7 +259,7 @@ OutputFile::~OutputFile()
 
 void OutputFile::discard()
 {
-    finish_flush_ahead();  // its job uses the descriptor
+    (void)finish_flush_ahead();  // its job uses the descriptor; a failure no longer matters
     if (fd_ >= 0) {
         files_->close(std::exchange(fd_, -1));
     }
@@ -271,46 +281,52 @@ std::string OutputFile::next_temporary_name()
     return name;
 }
 
-std::optional<OutputFile> OutputFile::create(const FileLayer& files, const char* target, NewFileMode mode,
-                                             IfTargetExists if_exists)
+Result<OutputFile> OutputFile::create(const FileLayer& files, const char* target, NewFileMode mode,
+                                      IfTargetExists if_exists, FileRole role)
 {
     errno = 0;
     std::optional<OutputTarget> resolved = resolve_output(files, target, if_exists == IfTargetExists::fail);
     if (!resolved) {
-        return std::nullopt;
+        return SystemError{errno, role};
     }
     if (resolved->in_place >= 0) {
-        OutputFile file(files, resolved->in_place, std::string());
+        OutputFile file(files, resolved->in_place, std::string(), role);
         file.rewritable_in_place_ = resolved->rewritable;
         return file;
     }
     const unsigned bits = resolved->kept_bits.value_or(new_file_bits(mode));
-    OutputFile file(files, -1, std::move(resolved->name));
+    OutputFile file(files, -1, std::move(resolved->name), role);
     file.folder_ = resolved->folder;
     file.target_existed_ = resolved->exists;
     file.replace_ = if_exists == IfTargetExists::replace;
 
-    bool unsupported = false;
-    file.fd_ = open_anonymous(files, file.folder_, bits, unsupported);
-    for (int attempt = 0; file.fd_ < 0 && unsupported && attempt < TEMPORARY_NAME_TRIES; ++attempt) {
-        std::string temporary = file.next_temporary_name();
-        bool name_taken = false;
-        file.fd_ = create_named_temporary(files, file.folder_, temporary, name_taken, file.guard_);
-        if (file.fd_ >= 0) {
-            file.temporary_name_ = std::move(temporary);
-            // Others may see the name from now on, so the file stays its
-            // owner's until it is complete.
-            file.bits_at_commit_ = resolved->kept_bits ? bits : less_umask(bits);
-        } else if (!name_taken) {
-            break;
+    Result<int> anonymous = open_anonymous(files, file.folder_, bits);
+    if (anonymous) {
+        file.fd_ = *anonymous;
+    } else if (anonymous.error().number != EOPNOTSUPP) {
+        return SystemError{anonymous.error().number, role};
+    } else {
+        // A name taken by another file is tried again with another name.
+        Result<NamedTemporary> named = SystemError{EEXIST};
+        std::string temporary;
+        for (int attempt = 0; !named && named.error().number == EEXIST && attempt < TEMPORARY_NAME_TRIES;
+             ++attempt) {
+            temporary = file.next_temporary_name();
+            named = create_named_temporary(files, file.folder_, temporary);
         }
-    }
-    if (file.fd_ < 0) {
-        return std::nullopt;
+        if (!named) {
+            return SystemError{named.error().number, role};
+        }
+        file.fd_ = named->handle;
+        file.guard_ = named->guard;
+        file.temporary_name_ = std::move(temporary);
+        // Others may see the name from now on, so the file stays its owner's
+        // until it is complete.
+        file.bits_at_commit_ = resolved->kept_bits ? bits : less_umask(bits);
     }
     // Created files take the umask; a replaced file's bits are set exactly.
     if (!file.bits_at_commit_ && resolved->kept_bits && !set_permission_bits(files, file.fd_, bits)) {
-        return std::nullopt;  // the destructor removes the temporary file
+        return SystemError{errno, role};  // the destructor removes the temporary file
     }
     return file;
 }
@@ -340,25 +356,27 @@ void OutputFile::start_flush_ahead()
     flushed_ahead_to_ = handed_over_;
 }
 
-bool OutputFile::finish_flush_ahead()
+Result<void> OutputFile::finish_flush_ahead()
 {
     if (!flush_ahead_) {
-        return true;
+        return {};
     }
     flush_ahead_->task.wait();
-    return flush_ahead_->error == 0 || fail(flush_ahead_->error);
-}
-
-bool OutputFile::fail(int error)
-{
-    failed_ = true;
-    if (error_ == 0) {
-        error_ = error;
+    if (flush_ahead_->error != 0) {
+        return fail(flush_ahead_->error);
     }
-    return false;
+    return {};
 }
 
-bool OutputFile::flush()
+SystemError OutputFile::fail(int number)
+{
+    if (!failure_) {
+        failure_ = SystemError{number, role_};
+    }
+    return *failure_;
+}
+
+Result<void> OutputFile::flush()
 {
     // One write call never hands over more than this.
     constexpr std::size_t LARGEST_WRITE = std::size_t{1} << 30;
@@ -387,37 +405,45 @@ bool OutputFile::flush()
     if (!written_in_place() && handed_over_ >= flushed_ahead_to_ + FLUSH_AHEAD_STEP) {
         start_flush_ahead();
     }
-    return true;
+    return {};
 }
 
-bool OutputFile::write(std::span<const std::uint8_t> bytes)
+Result<void> OutputFile::write(std::span<const std::uint8_t> bytes)
 {
     if (fd_ < 0) {
-        fail(EBADF);
+        return fail(EBADF);
     }
-    while (!failed_ && !bytes.empty()) {
+    if (failure_) {
+        return *failure_;
+    }
+    while (!bytes.empty()) {
         const std::size_t count = std::min(buffer_.size() - used_, bytes.size());
         std::memcpy(buffer_.data() + used_, bytes.data(), count);
         used_ += count;
         bytes = bytes.subspan(count);
         if (used_ == buffer_.size()) {
-            flush();
+            if (const Result<void> flushed = flush(); !flushed) {
+                return flushed;
+            }
         }
     }
-    return !failed_;
+    return {};
 }
 
-bool OutputFile::overwrite_start(std::span<const std::uint8_t> bytes)
+Result<void> OutputFile::overwrite_start(std::span<const std::uint8_t> bytes)
 {
-    if (failed() || !can_overwrite_start() || bytes.size() > handed_over_ + used_) {
-        return false;
+    if (failure_) {
+        return *failure_;
+    }
+    if (fd_ < 0 || !can_overwrite_start() || bytes.size() > handed_over_ + used_) {
+        return SystemError{0, role_};  // no step of the system failed: the caller asked for what cannot be
     }
     if (bytes.size() <= used_ && handed_over_ == 0) {
         std::memcpy(buffer_.data(), bytes.data(), bytes.size());  // still all in the buffer
-        return true;
+        return {};
     }
-    if (!flush()) {
-        return false;
+    if (const Result<void> flushed = flush(); !flushed) {
+        return flushed;
     }
     const std::uint64_t written_so_far = handed_over_;
     const auto start = static_cast<off_t>(start_);
@@ -426,16 +452,16 @@ bool OutputFile::overwrite_start(std::span<const std::uint8_t> bytes)
     }
     std::memcpy(buffer_.data(), bytes.data(), bytes.size());
     used_ = bytes.size();
-    const bool written = flush();
+    const Result<void> written = flush();
     handed_over_ = written_so_far;
-    const auto end = static_cast<off_t>(start_ + written_so_far);
     if (!written) {
-        return false;
+        return written;
     }
+    const auto end = static_cast<off_t>(start_ + written_so_far);
     if (files_->lseek(fd_, end, SEEK_SET) != end) {
         return fail(errno);
     }
-    return true;
+    return {};
 }
 
 bool OutputFile::replaces_a_file() const
@@ -444,54 +470,67 @@ bool OutputFile::replaces_a_file() const
 }
 
 // Names the anonymous file, trying fresh names while one is taken.
-bool OutputFile::give_temporary_name()
+Result<void> OutputFile::give_temporary_name()
 {
     for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
         std::string temporary = next_temporary_name();
-        bool name_taken = false;
-        if (name_anonymous(*files_, fd_, folder_, temporary, name_taken, guard_)) {
+        const Result<int> guard = name_anonymous(*files_, fd_, folder_, temporary);
+        if (guard) {
+            guard_ = *guard;
             temporary_name_ = std::move(temporary);
-            return true;
+            return {};
         }
-        if (!name_taken) {
-            return false;
+        if (guard.error().number != EEXIST) {
+            return fail(guard.error().number);
         }
     }
-    return false;
+    // Not EEXIST, which commit() keeps for a target that is taken.
+    return fail(EAGAIN);
 }
 
-bool OutputFile::commit()
+Result<void> OutputFile::commit()
 {
     if (fd_ < 0) {
-        return false;
+        return failure_ ? *failure_ : SystemError{EBADF, role_};
     }
-    // Each step that fails keeps its error number, when it is the first.
-    const auto step = [this](bool done) { return done || fail(errno); };
-    bool complete = !failed_ && flush();
+    Result<void> done = failure_ ? Result<void>(*failure_) : flush();
     if (written_in_place()) {
-        complete = step(files_->close(std::exchange(fd_, -1)) == 0) && complete;
-        failed_ = !complete;
-        return complete;
+        if (files_->close(std::exchange(fd_, -1)) != 0 && done) {
+            done = fail(errno);
+        }
+        return done;
     }
     // The data must be on the disk before a name points to it: otherwise a
     // power loss after the rename can leave the target empty.
-    complete = finish_flush_ahead() && complete && step(flush_file_data(*files_, fd_));
-    if (complete && bits_at_commit_) {
-        complete = step(set_permission_bits(*files_, fd_, *bits_at_commit_));
+    if (const Result<void> ahead = finish_flush_ahead(); done && !ahead) {
+        done = ahead;
     }
-    if (complete && temporary_name_.empty()) {
-        complete = step(give_temporary_name());
+    if (done) {
+        if (const Result<void> flushed = flush_file_data(*files_, fd_); !flushed) {
+            done = fail(flushed.error().number);
+        }
     }
-    complete = step(files_->close(std::exchange(fd_, -1)) == 0) && complete;
-    const bool renamed = complete && step(rename_over(*files_, folder_, temporary_name_, final_name_, replace_));
-    target_taken_ = complete && !renamed && !replace_ && error_ == EEXIST;
-    complete = renamed;
-    if (complete) {
+    if (done && bits_at_commit_ && !set_permission_bits(*files_, fd_, *bits_at_commit_)) {
+        done = fail(errno);
+    }
+    if (done && temporary_name_.empty()) {
+        done = give_temporary_name();
+    }
+    if (files_->close(std::exchange(fd_, -1)) != 0 && done) {
+        done = fail(errno);
+    }
+    if (done) {
+        if (const Result<void> renamed = rename_over(*files_, folder_, temporary_name_, final_name_, replace_);
+            !renamed) {
+            done = fail(renamed.error().number);
+        }
+    }
+    if (done) {
         temporary_name_.clear();
         release_temporary_name(std::exchange(guard_, -1));
-        flush_folder(*files_, folder_);
+        // The target is in place; a folder not flushed cannot undo that.
+        (void)flush_folder(*files_, folder_);
     }
-    failed_ = !complete;
     discard();
-    return complete;
+    return done;
 }

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 
+#include "system/result.h"
 #include "system/system_calls.h"
 
 // True when `path` names one of `files` (entries that are nothing name no
@@ -28,33 +29,30 @@ public:
     // FIFO, socket or terminal, whose bytes come once and may never come).
     enum class Accept { any_file, by_position };
 
-    // Opens an existing file for reading; nothing when it cannot be opened.
-    // An empty path fails, and so does a directory, which holds no bytes to
-    // read, and a file that `accept` excludes. Unless any file is accepted,
-    // the open does not wait: a FIFO is refused at once, not after its
-    // writer has come.
-    // On failure errno holds the system's reason: ENOENT for an empty path,
-    // EISDIR for a directory, 0 for a file that `accept` excludes.
-    static std::optional<InputFile> open(const FileLayer& files, const char* path,
-                                         Accept accept = Accept::any_file);
+    // Opens an existing file for reading, as the run's file `role`, which
+    // every failure of a step on it carries. An empty path fails (ENOENT),
+    // and so does a directory (EISDIR), which holds no bytes to read, and a
+    // file that `accept` excludes (error number 0: the system gave none).
+    // Unless any file is accepted, the open does not wait: a FIFO is refused
+    // at once, not after its writer has come.
+    static Result<InputFile> open(const FileLayer& files, const char* path, Accept accept = Accept::any_file,
+                                  FileRole role = FileRole::none);
 
-    // Fills `buffer` as far as the file goes and returns the byte count.
-    // A count short of the buffer means the end of the file was reached or a
-    // read failed; failed() tells which. After a failure every read returns 0.
-    std::size_t read(std::span<std::uint8_t> buffer);
-    bool failed() const { return failed_; }
-    // The system's error number of the first failure; 0 when none, or when
-    // the system gave none.
-    int error() const { return error_; }
+    // Fills `buffer` as far as the file goes and returns the byte count,
+    // short of the buffer only at the end of the file; or the failure of a
+    // read, the bytes it had read before then counted as unread. Once a read
+    // has failed, every later read and seek fails with it, so that no byte
+    // after a lost one is taken for the next.
+    Result<std::size_t> read(std::span<std::uint8_t> buffer);
 
     // Like read(), but straight into `buffer`, so that the bytes (key
     // material, say) are in no other memory. Only where nothing is buffered:
     // right after open() or seek().
-    std::size_t read_unbuffered(std::span<std::uint8_t> buffer);
+    Result<std::size_t> read_unbuffered(std::span<std::uint8_t> buffer);
 
-    // Moves to an absolute position; false (and failed()) when the file
-    // cannot seek there.
-    bool seek(std::uint64_t position);
+    // Moves to an absolute position; fails when the file cannot seek there,
+    // and then as read() does after a failure.
+    Result<void> seek(std::uint64_t position);
 
     // The size of a regular file, asked afresh at each call; nothing for a
     // device, FIFO or the like.
@@ -69,16 +67,18 @@ public:
     ~InputFile();
 
 private:
-    InputFile(const FileLayer& files, int fd, FileIdentity identity);
+    InputFile(const FileLayer& files, int fd, FileIdentity identity, FileRole role);
     // One read from the system, repeated when a signal interrupts it; 0 at
-    // the end and after a failure.
-    std::size_t read_once(std::uint8_t* target, std::size_t count);
+    // the end.
+    Result<std::size_t> read_once(std::uint8_t* target, std::size_t count);
+    // Marks the file failed with the system's error number `number`.
+    SystemError fail(int number);
 
     const FileLayer* files_;
     int fd_;
     FileIdentity identity_;
-    bool failed_ = false;
-    int error_ = 0;
+    FileRole role_;
+    std::optional<SystemError> failure_;  // the failure every later step returns
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::array<std::uint8_t, 1 << 16> buffer_;
@@ -135,36 +135,34 @@ inline constexpr const char* PARTIAL_OUTPUT_MARK = ".orvan-partial-";
 // alone until commit() gives it those bits.
 class OutputFile {
 public:
-    // Nothing when the target cannot be opened for writing: an empty path, a
-    // path ending in '/', a directory, a missing folder, an existing file
-    // that refuses opening for writing, a regular file whose folder cannot be
-    // found, a folder where the output cannot be made, a link chain that loops,
-    // a link or FIFO that another user may have planted.
-    // On failure errno holds the system's reason, 0 when it gave none.
-    // With IfTargetExists::fail, a link as the target's last part is not
-    // followed, anything (a file, a folder, a link) having the target's name
-    // refuses it, and commit() fails, changing nothing, when anything has
-    // that name by then (target_taken() tells it).
+    // The output, as the run's file `role`, which every failure of a step on
+    // it carries; fails when the target cannot be opened for writing: an
+    // empty path, a path ending in '/', a directory, a missing folder, an
+    // existing file that refuses opening for writing, a regular file whose
+    // folder cannot be found, a folder where the output cannot be made, a
+    // link chain that loops, a link or FIFO that another user may have
+    // planted. With IfTargetExists::fail, a link as the target's last part is
+    // not followed, anything (a file, a folder, a link) having the target's
+    // name refuses it, and commit() fails with EEXIST, changing nothing, when
+    // anything has that name by then.
     enum class IfTargetExists { replace, fail };
-    static std::optional<OutputFile> create(const FileLayer& files, const char* target,
-                                            NewFileMode mode = NewFileMode::shared,
-                                            IfTargetExists if_exists = IfTargetExists::replace);
+    static Result<OutputFile> create(const FileLayer& files, const char* target,
+                                     NewFileMode mode = NewFileMode::shared,
+                                     IfTargetExists if_exists = IfTargetExists::replace,
+                                     FileRole role = FileRole::none);
 
-    // Appends `bytes`. False once any write has failed (a short write counts
-    // as a failure only when the rest cannot be written either); later calls
-    // then do nothing, and commit() fails.
-    bool write(std::span<const std::uint8_t> bytes);
-    bool failed() const { return failed_ || fd_ < 0; }
-    // The system's error number of the first failure of a write, a flush, a
-    // seek or commit(); 0 when none, or when the system gave none.
-    int error() const { return error_; }
+    // Appends `bytes`. Fails once any write has failed (a short write counts
+    // as a failure only when the rest cannot be written either): every later
+    // write, overwrite_start and commit() then fails with that failure, and
+    // no byte after a lost one is written.
+    Result<void> write(std::span<const std::uint8_t> bytes);
 
     // Writes `bytes` over the first bytes.size() bytes of the output, which
     // must have been written already (a placeholder, say); later writes go on
-    // at the end. False, and nothing written, for an output that cannot go
-    // back (can_overwrite_start) or one shorter than `bytes`; false when the
-    // write fails, and commit() then fails too.
-    bool overwrite_start(std::span<const std::uint8_t> bytes);
+    // at the end. Fails, with nothing written, for an output that cannot go
+    // back (can_overwrite_start) or one shorter than `bytes` (error number
+    // 0), and when the write fails (as write() does).
+    Result<void> overwrite_start(std::span<const std::uint8_t> bytes);
 
     // True unless the output is written in place into something that cannot
     // go back to where the output began: a pipe, socket, terminal or device,
@@ -173,16 +171,12 @@ public:
     bool can_overwrite_start() const { return !written_in_place() || rewritable_in_place_; }
 
     // Writes out the buffer and puts the file in place as described above.
-    // False when any of it failed: the target is then as it was before
-    // create() and no temporary file is left. Once the new file has its
+    // Fails, with the first step that failed, when any of it failed: the
+    // target is then as it was before create() and no temporary file is left. Once the new file has its
     // place, a failed flush of the folder is not reported, since the target
     // can no longer be returned to what it was. Call it once; writes after
     // it fail.
-    bool commit();
-
-    // True when commit() failed because, with IfTargetExists::fail,
-    // something had the target's name by then.
-    bool target_taken() const { return target_taken_; }
+    Result<void> commit();
 
     // True for a target that is not a regular file (a device, a pipe, a
     // socket, a terminal): it is written in place and cannot be read back by
@@ -202,26 +196,25 @@ public:
 private:
     struct FlushAhead;
 
-    OutputFile(const FileLayer& files, int fd, std::string final_name);
-    bool flush();
-    // Marks the output failed; `error` (an errno value) is kept when it is
-    // the first. Returns false, for the caller to pass on.
-    bool fail(int error);
+    OutputFile(const FileLayer& files, int fd, std::string final_name, FileRole role);
+    Result<void> flush();
+    // Marks the output failed with the system's error number `number`,
+    // unless it has failed before; returns the first failure.
+    SystemError fail(int number);
     void start_flush_ahead();
-    bool finish_flush_ahead();
-    bool give_temporary_name();
+    Result<void> finish_flush_ahead();
+    Result<void> give_temporary_name();
     std::string next_temporary_name();
     void discard();
 
     const FileLayer* files_;
     int fd_;
-    bool failed_ = false;
-    int error_ = 0;
+    FileRole role_;
+    std::optional<SystemError> failure_;  // the failure every later step returns
     bool target_existed_ = false;
     bool rewritable_in_place_ = false;
     std::uint64_t start_ = 0;  // where the output's first byte went
     bool replace_ = true;         // whether commit() may replace what has the target's name
-    bool target_taken_ = false;   // commit() failed because something had the target's name
     std::optional<unsigned> bits_at_commit_;  // the bits a named temporary file gets at commit()
     std::string final_name_;      // what commit() renames to; empty when written in place
     OutputFolder folder_;         // the folder of final_name_, held open

@@ -47,13 +47,15 @@ protected:
 // Writes `bytes` to `target` through `layer` and commits; the create must succeed.
 bool write_and_commit(const FileLayer& layer, const std::string& target, const Bytes& bytes)
 {
-    std::optional<OutputFile> out = OutputFile::create(layer, target.c_str());
+    Result<OutputFile> out = OutputFile::create(layer, target.c_str());
     if (!out) {
         ADD_FAILURE() << "create refused " << target;
         return false;
     }
-    out->write(bytes);
-    return out->commit();
+    if (!out->write(bytes)) {
+        return false;
+    }
+    return static_cast<bool>(out->commit());
 }
 
 // ---- InputFile ---------------------------------------------------------------
@@ -68,12 +70,15 @@ TEST_F(FileLayerTest, ReadsAWholeFileWhateverTheRequestSize)
         ASSERT_TRUE(in);
         Bytes got;
         Bytes buffer(chunk);
-        std::size_t count;
-        while ((count = in->read(buffer)) > 0) {
-            got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
+        for (;;) {
+            const Result<std::size_t> count = in->read(buffer);
+            ASSERT_TRUE(count);
+            if (*count == 0) {
+                break;
+            }
+            got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*count));
         }
         EXPECT_EQ(got, content);
-        EXPECT_FALSE(in->failed());
         EXPECT_EQ(in->read(buffer), 0u);
     }
 }
@@ -138,7 +143,7 @@ TEST_F(FileLayerTest, SeeksToAbsolutePositionsAndMeasuresRegularFiles)
     ASSERT_TRUE(in);
     EXPECT_EQ(in->regular_size(), 200000u);
     Bytes buffer(10);
-    in->read(buffer);  // fills the internal buffer, which the seek must drop
+    ASSERT_TRUE(in->read(buffer));  // fills the internal buffer, which the seek must drop
     ASSERT_TRUE(in->seek(150000));
     ASSERT_EQ(in->read(buffer), 10u);
     EXPECT_EQ(buffer, Bytes(content.begin() + 150000, content.begin() + 150010));
@@ -147,7 +152,6 @@ TEST_F(FileLayerTest, SeeksToAbsolutePositionsAndMeasuresRegularFiles)
     EXPECT_EQ(buffer, Bytes(content.begin() + 3, content.begin() + 13));
     ASSERT_TRUE(in->seek(250000));  // past the end: nothing to read, no failure
     EXPECT_EQ(in->read(buffer), 0u);
-    EXPECT_FALSE(in->failed());
 
     auto device = InputFile::open(system_file_layer(), "/dev/null");
     ASSERT_TRUE(device);
@@ -161,10 +165,9 @@ TEST_F(FileLayerTest, AReadErrorIsToldApartFromTheEnd)
     auto in = InputFile::open(faulty_layer, (folder / "in").c_str());
     ASSERT_TRUE(in);
     Bytes buffer(200000);
-    EXPECT_EQ(in->read(buffer), 70000u);
-    EXPECT_TRUE(in->failed());
+    EXPECT_EQ(in->read(buffer), (SystemError{EIO, FileRole::none}));
     faults().read_budget = std::numeric_limits<std::size_t>::max();
-    EXPECT_EQ(in->read(buffer), 0u);  // stays failed
+    EXPECT_EQ(in->read(buffer), (SystemError{EIO, FileRole::none}));  // stays failed: no byte after a lost one
 }
 
 TEST_F(FileLayerTest, AFailedSeekIsAFailure)
@@ -173,8 +176,10 @@ TEST_F(FileLayerTest, AFailedSeekIsAFailure)
     faults().lseek_fails = true;
     auto in = InputFile::open(faulty_layer, (folder / "in").c_str());
     ASSERT_TRUE(in);
-    EXPECT_FALSE(in->seek(10));
-    EXPECT_TRUE(in->failed());
+    EXPECT_EQ(in->seek(10), (SystemError{ESPIPE, FileRole::none}));
+    faults().lseek_fails = false;
+    Bytes buffer(10);
+    EXPECT_EQ(in->read(buffer), (SystemError{ESPIPE, FileRole::none}));
 }
 
 TEST_F(FileLayerTest, IdentityNamesTheFileBehindAnyPath)
@@ -308,12 +313,12 @@ TEST_F(FileLayerTest, NewFilesFollowTheirModeAndTheUmaskReplacedFilesKeepTheirBi
             write_whole_file(kept, {1, 2, 3});
             ::chmod(kept.c_str(), 0704);
             const mode_t saved = ::umask(c.umask);
-            std::optional<OutputFile> fresh_out = OutputFile::create(faulty_layer, fresh.c_str(), c.mode);
-            std::optional<OutputFile> kept_out = OutputFile::create(faulty_layer, kept.c_str(), c.mode);
+            Result<OutputFile> fresh_out = OutputFile::create(faulty_layer, fresh.c_str(), c.mode);
+            Result<OutputFile> kept_out = OutputFile::create(faulty_layer, kept.c_str(), c.mode);
             ::umask(saved);
             ASSERT_TRUE(fresh_out && kept_out);
-            fresh_out->write(Bytes{4});
-            kept_out->write(Bytes{5});
+            EXPECT_TRUE(fresh_out->write(Bytes{4}));
+            EXPECT_TRUE(kept_out->write(Bytes{5}));
             ASSERT_TRUE(fresh_out->commit());
             ASSERT_TRUE(kept_out->commit());
             struct stat info;
@@ -353,10 +358,10 @@ TEST_F(FileLayerTest, AReplacedFileOfAnotherUserLendsNothing)
             ASSERT_EQ(::chown(planted.c_str(), OTHER_USER, OTHER_GROUP), 0);
             ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
             const mode_t saved = ::umask(022);
-            std::optional<OutputFile> out = OutputFile::create(faulty_layer, planted.c_str(), mode);
+            Result<OutputFile> out = OutputFile::create(faulty_layer, planted.c_str(), mode);
             ::umask(saved);
             ASSERT_TRUE(out);
-            out->write(Bytes{2});
+            EXPECT_TRUE(out->write(Bytes{2}));
             ASSERT_TRUE(out->commit());
             struct stat info;
             ASSERT_EQ(::stat(planted.c_str(), &info), 0);
@@ -375,11 +380,11 @@ TEST_F(FileLayerTest, ANamedTemporaryFileIsPrivateUntilTheCommit)
     const std::string target = folder / "shared";
     faults().anonymous_open_errno = EOPNOTSUPP;
     const mode_t saved = ::umask(0);
-    std::optional<OutputFile> out = OutputFile::create(faulty_layer, target.c_str(), NewFileMode::shared);
+    Result<OutputFile> out = OutputFile::create(faulty_layer, target.c_str(), NewFileMode::shared);
     ::umask(saved);
     ASSERT_TRUE(out);
     EXPECT_EQ(faults().created_modes, std::vector<unsigned>{0600});
-    out->write(Bytes{1});
+    EXPECT_TRUE(out->write(Bytes{1}));
     for (const std::string& name : folder.names()) {
         struct stat info;
         ASSERT_EQ(::stat((folder / name).c_str(), &info), 0);
@@ -400,14 +405,14 @@ TEST_F(FileLayerTest, ATemporaryNameCutsTheTargetsNameBetweenCharacters)
     for (int n = 0; n < 85; ++n) {
         euros += "\xE2\x82\xAC";
     }
-    std::optional<OutputFile> out = OutputFile::create(faulty_layer, (folder / euros).c_str(), NewFileMode::shared);
+    Result<OutputFile> out = OutputFile::create(faulty_layer, (folder / euros).c_str(), NewFileMode::shared);
     ASSERT_TRUE(out);
     const std::set<std::string> names = folder.names();
     ASSERT_EQ(names.size(), 1u);
     // 66 of the three-byte letters fit into the 200 bytes taken, 67 do not.
     EXPECT_EQ(names.begin()->substr(0, 200), std::string(".").append(euros, 0, 66 * 3).append("."))
         << *names.begin();
-    out->write(Bytes{1});
+    EXPECT_TRUE(out->write(Bytes{1}));
     ASSERT_TRUE(out->commit());
     EXPECT_EQ(folder.names(), std::set<std::string>{euros});
 }
@@ -464,10 +469,10 @@ TEST_F(FileLayerTest, ALinkPlantedInASharedFolderIsNotFollowed)
                 ASSERT_EQ(::lchown(link.c_str(), c.link_owner, OTHER_GROUP), 0);
 
                 const std::string target = shared + "/" + (as_folder ? "drop/out" : "out");
-                std::optional<OutputFile> out = OutputFile::create(system_file_layer(), target.c_str());
+                Result<OutputFile> out = OutputFile::create(system_file_layer(), target.c_str());
                 EXPECT_EQ(out.has_value(), c.followed);
                 if (out) {
-                    out->write(Bytes{'n', 'e', 'w'});
+                    EXPECT_TRUE(out->write(Bytes{'n', 'e', 'w'}));
                     ASSERT_TRUE(out->commit());
                     EXPECT_EQ(read_whole_file(reached), (Bytes{'n', 'e', 'w'}));
                 } else if (dangling) {
@@ -495,9 +500,9 @@ TEST_F(FileLayerTest, TheOutputLandsInTheFolderItWasMadeIn)
         fs::remove_all(folder / "moved");
         fs::create_directory(folder / "sub");
         const std::string target = folder / "sub/target";
-        std::optional<OutputFile> out = OutputFile::create(faulty_layer, target.c_str());
+        Result<OutputFile> out = OutputFile::create(faulty_layer, target.c_str());
         ASSERT_TRUE(out);
-        out->write(pattern_bytes(1000));
+        EXPECT_TRUE(out->write(pattern_bytes(1000)));
         fs::rename(folder / "sub", folder / "moved");
         fs::create_directory(folder / "sub");
         ASSERT_TRUE(out->commit());
@@ -516,23 +521,21 @@ TEST_F(FileLayerTest, AnOutputThatMustNotReplaceLeavesWhatAppearedMeanwhile)
         reset_faults();
         faults().anonymous_open_errno = way.anonymous_open_errno;
         fs::remove(target);
-        std::optional<OutputFile> out =
+        Result<OutputFile> out =
             OutputFile::create(faulty_layer, target.c_str(), NewFileMode::shared, OutputFile::IfTargetExists::fail);
         ASSERT_TRUE(out);
-        out->write(pattern_bytes(1000));
+        EXPECT_TRUE(out->write(pattern_bytes(1000)));
         write_whole_file(target, {'m', 'i', 'n', 'e'});
-        EXPECT_FALSE(out->commit());
-        EXPECT_TRUE(out->target_taken());
+        EXPECT_EQ(out->commit(), (SystemError{EEXIST, FileRole::none}));
         EXPECT_EQ(read_whole_file(target), (Bytes{'m', 'i', 'n', 'e'}));
         EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
 
         fs::remove(target);
-        std::optional<OutputFile> alone =
+        Result<OutputFile> alone =
             OutputFile::create(faulty_layer, target.c_str(), NewFileMode::shared, OutputFile::IfTargetExists::fail);
         ASSERT_TRUE(alone);
-        alone->write(pattern_bytes(1000));
+        EXPECT_TRUE(alone->write(pattern_bytes(1000)));
         EXPECT_TRUE(alone->commit());
-        EXPECT_FALSE(alone->target_taken());
         EXPECT_EQ(read_whole_file(target), pattern_bytes(1000));
     }
 }
@@ -601,10 +604,10 @@ TEST_F(FileLayerTest, TheStartCanBeWrittenOverWhateverHasBeenHandedOver)
             Bytes content = pattern_bytes(length, 1);
             auto out = OutputFile::create(faulty_layer, (folder / "out").c_str());
             ASSERT_TRUE(out);
-            out->write(content);
+            EXPECT_TRUE(out->write(content));
             EXPECT_TRUE(out->overwrite_start(head));
             const Bytes tail = pattern_bytes(5000, 2);
-            out->write(tail);  // goes on at the end
+            EXPECT_TRUE(out->write(tail));  // goes on at the end
             ASSERT_TRUE(out->commit());
             std::copy(head.begin(), head.end(), content.begin());
             content.insert(content.end(), tail.begin(), tail.end());
@@ -617,20 +620,20 @@ TEST_F(FileLayerTest, TheStartIsNotWrittenOverWhereItCannotBe)
 {
     auto short_out = OutputFile::create(system_file_layer(), (folder / "short").c_str());
     ASSERT_TRUE(short_out);
-    short_out->write(pattern_bytes(10));
+    EXPECT_TRUE(short_out->write(pattern_bytes(10)));
     EXPECT_FALSE(short_out->overwrite_start(pattern_bytes(11, 3)));
     ASSERT_TRUE(short_out->commit());
     EXPECT_EQ(read_whole_file(folder / "short"), pattern_bytes(10));
 
     auto device = OutputFile::create(system_file_layer(), "/dev/null");
     ASSERT_TRUE(device);
-    device->write(pattern_bytes(10));
+    EXPECT_TRUE(device->write(pattern_bytes(10)));
     EXPECT_FALSE(device->overwrite_start(pattern_bytes(5, 3)));
 
     faults().lseek_fails = true;
     auto failing = OutputFile::create(faulty_layer, (folder / "failing").c_str());
     ASSERT_TRUE(failing);
-    failing->write(pattern_bytes(100000));
+    EXPECT_TRUE(failing->write(pattern_bytes(100000)));
     EXPECT_FALSE(failing->overwrite_start(pattern_bytes(5, 3)));
     EXPECT_FALSE(failing->commit());
     EXPECT_EQ(folder.names(), std::set<std::string>{"short"});
@@ -671,7 +674,7 @@ TEST_F(FileLayerTest, ALinkChainIsFollowedAndStays)
         faults().anonymous_open_errno = way.anonymous_open_errno;
         auto out = OutputFile::create(faulty_layer, (folder / "first").c_str());
         ASSERT_TRUE(out);
-        out->write(content);
+        EXPECT_TRUE(out->write(content));
         EXPECT_EQ(folder.names(), (std::set<std::string>{"first", "second", "sub"}));
         // A temporary name lives beside the real file, not beside the link.
         EXPECT_EQ(std::distance(fs::directory_iterator(folder / "sub"), fs::directory_iterator()),
@@ -705,7 +708,7 @@ TEST_F(FileLayerTest, DevicesAreWrittenInPlaceAndAFullOneFails)
 
     auto full = OutputFile::create(system_file_layer(), "/dev/full");
     ASSERT_TRUE(full);
-    full->write(pattern_bytes(10));  // still in the buffer
+    EXPECT_TRUE(full->write(pattern_bytes(10)));  // still in the buffer
     EXPECT_FALSE(full->commit());
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
     EXPECT_EQ(folder.names(), std::set<std::string>{"to-null"});
@@ -736,8 +739,8 @@ TEST_F(FileLayerTest, AFifoIsWrittenInPlace)
         ::close(reading_end);
     });
     const Bytes content = pattern_bytes(200000);
-    out->write(content);
-    const bool written = out->commit();
+    EXPECT_TRUE(out->write(content));
+    const bool written = static_cast<bool>(out->commit());
     reader.join();
     EXPECT_TRUE(written);
     EXPECT_EQ(received, content);
@@ -893,16 +896,15 @@ TEST_F(FileLayerTest, ALongOutputIsFlushedWhileWrittenAndAnyFailedFlushFailsTheC
         write_whole_file(target, old_content);
         data_flushes = 0;
         first_data_flush_fails = end == End::failed_flush;
-        std::optional<OutputFile> out = OutputFile::create(counting, target.c_str());
+        Result<OutputFile> out = OutputFile::create(counting, target.c_str());
         ASSERT_TRUE(out);
         ASSERT_TRUE(out->write(content));
         EXPECT_GE(data_flushes, 1);  // before commit
         if (end == End::dropped) {
-            std::optional<OutputFile> moved = std::move(out);
-            out.reset();
+            Result<OutputFile> moved = std::move(out);
             continue;
         }
-        EXPECT_EQ(out->commit(), end == End::commit);
+        EXPECT_EQ(static_cast<bool>(out->commit()), end == End::commit);
         EXPECT_EQ(read_whole_file(target), end == End::commit ? content : old_content);
         EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
     }
@@ -989,10 +991,10 @@ TEST_F(FileLayerTest, ASignalRemovesTheTemporaryNameAndEndsTheRunByItself)
                         if (!out) {
                             return;
                         }
-                        out->write(pattern_bytes(100000));
+                        EXPECT_TRUE(out->write(pattern_bytes(100000)));
                         if (at_rename) {
                             faults().signal_at_rename = signal_number;
-                            out->commit();
+                            (void)out->commit();  // the signal ends the program in it
                         } else {
                             ::raise(signal_number);
                         }
@@ -1031,8 +1033,9 @@ TEST_F(FileLayerTest, AFileSizeLimitAtItsDefaultActionEndsTheRunAndLeavesNothing
             }
             const struct rlimit limited {100000, 100000};
             ::setrlimit(RLIMIT_FSIZE, &limited);
-            out->write(pattern_bytes(250000));
-            out->commit();
+            // The file-size limit's signal ends the program in one of these.
+            (void)out->write(pattern_bytes(250000));
+            (void)out->commit();
         });
         EXPECT_EQ(ended_by, SIGXFSZ);
         EXPECT_TRUE(folder.names().empty());
@@ -1067,7 +1070,10 @@ TEST_F(FileLayerTest, ASignalRemovesEveryTemporaryNameOfOutputsMadeOnSeveralThre
                         failed = true;
                         break;
                     }
-                    out->write(pattern_bytes(1000));
+                    if (!out->write(pattern_bytes(1000))) {
+                        failed = true;
+                        break;
+                    }
                     outputs.push_back(std::move(*out));
                 }
                 ++made;
@@ -1140,13 +1146,13 @@ TEST_F(FileLayerTest, DroppingAnUncommittedFileLeavesNoTrace)
     {
         auto out = OutputFile::create(system_file_layer(), target.c_str());
         ASSERT_TRUE(out);
-        out->write(pattern_bytes(100000));
+        EXPECT_TRUE(out->write(pattern_bytes(100000)));
         auto moved = std::move(out);  // the moved-from file must not remove the temporary file twice
     }
     {
         auto out = OutputFile::create(system_file_layer(), (folder / "new").c_str());
         ASSERT_TRUE(out);
-        out->write(pattern_bytes(10));
+        EXPECT_TRUE(out->write(pattern_bytes(10)));
     }
     EXPECT_EQ(read_whole_file(target), (Bytes{4, 5}));
     EXPECT_EQ(folder.names(), std::set<std::string>{"target"});

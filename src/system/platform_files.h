@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "system/file_layer.h"
+#include "system/result.h"
 
 // Whether the system keeps a file of the name `name` (one part, no folder)
 // as a file of that name in its folder: always on POSIX systems; on Windows
@@ -32,10 +33,10 @@ bool system_holds_name(std::string_view name);
 // for switches.
 bool paths_start_with_slash();
 
-// Opens an existing file for reading; never creates or truncates. -1 when it
-// cannot be opened. With `without_waiting`, a FIFO opens at once instead of
+// Opens an existing file for reading and returns its handle; never creates
+// or truncates. With `without_waiting`, a FIFO opens at once instead of
 // waiting for its writer (for a caller that refuses it anyway).
-int open_for_reading(const FileLayer& files, const char* path, bool without_waiting);
+Result<int> open_for_reading(const FileLayer& files, const char* path, bool without_waiting);
 
 // Whether the open file `handle`, of the kind `info` tells, gives the same
 // bytes when read again from a position: not a FIFO or pipe, a socket, or a
@@ -87,28 +88,35 @@ void close_folder(const FileLayer& files, const OutputFolder& folder);
 // `bits` less the process's umask.
 unsigned less_umask(unsigned bits);
 
-// A new, empty file without a name in `folder`, open for writing, with
-// `bits` less the umask. -1 when it cannot be made; `unsupported` then
-// tells whether the system or file system refuses such files there (the
-// caller falls back to a named temporary file) rather than the folder
-// refusing any new file.
-int open_anonymous(const FileLayer& files, const OutputFolder& folder, unsigned bits, bool& unsupported);
+// The handle of a new, empty file without a name in `folder`, open for
+// writing, with `bits` less the umask. Fails with EOPNOTSUPP when the system
+// or file system refuses such files there (the caller falls back to a named
+// temporary file), else with why the folder refuses a new file.
+Result<int> open_anonymous(const FileLayer& files, const OutputFolder& folder, unsigned bits);
+
+// A file made by create_named_temporary: its handle, and its slot in the
+// signal-cleanup registry for release_temporary_name().
+struct NamedTemporary {
+    int handle;
+    int guard;
+};
 
 // Creates the new file `name` (which must not exist) in `folder` for
 // writing, readable and writable by its owner alone until the caller sets
-// its bits, and enters its name into the signal-cleanup registry: `guard`
-// receives the slot for release_temporary_name(). -1 when it cannot be made;
-// `name_taken` then tells that a file of that name exists. No moment exists
-// at which the file has its name but no guard.
-int create_named_temporary(const FileLayer& files, const OutputFolder& folder, const std::string& name,
-                           bool& name_taken, int& guard);
+// its bits, and enters its name into the signal-cleanup registry. Fails
+// with EEXIST when a file of that name exists, with EMFILE when the registry
+// has no free slot. No moment exists at which the file has its name but no
+// slot.
+Result<NamedTemporary> create_named_temporary(const FileLayer& files, const OutputFolder& folder,
+                                              const std::string& name);
 
 // Gives the anonymous file `handle` the name `name` (which must not exist)
 // in `folder` and enters that name into the signal-cleanup registry, as
-// above. False when it fails; `name_taken` then tells that a file of that
-// name exists.
-bool name_anonymous(const FileLayer& files, int handle, const OutputFolder& folder, const std::string& name,
-                    bool& name_taken, int& guard);
+// above, returning its slot. Fails with EEXIST when a file of that name
+// exists, with EMFILE when the registry has no free slot, with EOPNOTSUPP
+// where the system has no anonymous files.
+Result<int> name_anonymous(const FileLayer& files, int handle, const OutputFolder& folder,
+                           const std::string& name);
 
 // Removes the file `name` of `folder`.
 void remove_name(const FileLayer& files, const OutputFolder& folder, const std::string& name);
@@ -121,14 +129,13 @@ bool name_exists_in(const FileLayer& files, const OutputFolder& folder, const st
 void release_temporary_name(int guard);
 
 // Flushes the file's data, and what is needed to read it back, to the disk.
-bool flush_file_data(const FileLayer& files, int handle);
+Result<void> flush_file_data(const FileLayer& files, int handle);
 
 // Renames `from` over `to`, both names in `folder`, in one step: `to` names
 // either its old file or the new one at every moment. Unless `replace`, it
 // fails, changing nothing, when anything has the name `to` by then.
-bool rename_over(const FileLayer& files, const OutputFolder& folder, const std::string& from,
-                 const std::string& to, bool replace);
+Result<void> rename_over(const FileLayer& files, const OutputFolder& folder, const std::string& from,
+                         const std::string& to, bool replace);
 
-// Flushes the folder's entries (the result of a rename) to the disk; false
-// when the folder cannot be flushed.
-bool flush_folder(const FileLayer& files, const OutputFolder& folder);
+// Flushes the folder's entries (the result of a rename) to the disk.
+Result<void> flush_folder(const FileLayer& files, const OutputFolder& folder);

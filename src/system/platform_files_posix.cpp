@@ -388,10 +388,14 @@ bool name_exists(const char* path)
     return ::lstat(path, &info) == 0 || errno != ENOENT;
 }
 
-int open_for_reading(const FileLayer& files, const char* path, bool without_waiting)
+Result<int> open_for_reading(const FileLayer& files, const char* path, bool without_waiting)
 {
     // O_NONBLOCK changes nothing for a regular file, whose reads never wait.
-    return files.open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | (without_waiting ? O_NONBLOCK : 0), 0);
+    const int fd = files.open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | (without_waiting ? O_NONBLOCK : 0), 0);
+    if (fd < 0) {
+        return SystemError{errno};
+    }
+    return fd;
 }
 
 bool readable_by_position(const FileLayer&, int handle, const struct stat& info)
@@ -484,15 +488,14 @@ unsigned less_umask(unsigned bits)
 #endif
 }
 
-int open_anonymous(const FileLayer& files, const OutputFolder& folder, unsigned bits, bool& unsupported)
+Result<int> open_anonymous(const FileLayer& files, const OutputFolder& folder, unsigned bits)
 {
     install_handlers();
-    unsupported = false;
     const int fd = files.openat(folder.handle, ".", O_TMPFILE | WRITE_FLAGS, static_cast<mode_t>(bits));
     if (fd < 0) {
         // EISDIR: a kernel without O_TMPFILE takes it for O_DIRECTORY.
-        unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
-        return -1;
+        const bool unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+        return SystemError{unsupported ? EOPNOTSUPP : errno};
     }
     // The file gets its name through /proc/self/fd; without it, it never could.
     std::array<char, 32> proc_path;
@@ -502,55 +505,49 @@ int open_anonymous(const FileLayer& files, const OutputFolder& folder, unsigned 
     if (::stat(proc_path.data(), &by_proc) != 0 || files.fstat(fd, &opened) != 0 ||
         !same_file(by_proc, opened)) {
         files.close(fd);
-        unsupported = true;
-        return -1;
+        return SystemError{EOPNOTSUPP};
     }
     return fd;
 }
 
-int create_named_temporary(const FileLayer& files, const OutputFolder& folder, const std::string& name,
-                           bool& name_taken, int& guard)
+Result<NamedTemporary> create_named_temporary(const FileLayer& files, const OutputFolder& folder,
+                                              const std::string& name)
 {
     install_handlers();
     const EnteringName entering_name;
-    name_taken = false;
     if (!entering_name.entered()) {
-        return -1;
+        return SystemError{EINTR};  // a signal is ending the program
     }
     const int fd = files.openat(folder.handle, name.c_str(), WRITE_FLAGS | O_CREAT | O_EXCL, 0600);
     if (fd < 0) {
-        name_taken = errno == EEXIST;
-        return -1;
+        return SystemError{errno};
     }
-    guard = take_guard(folder.handle, name);
+    const int guard = take_guard(folder.handle, name);
     if (guard < 0) {
         files.close(fd);
         files.unlinkat(folder.handle, name.c_str(), 0);
-        return -1;
+        return SystemError{EMFILE};
     }
-    return fd;
+    return NamedTemporary{fd, guard};
 }
 
-bool name_anonymous(const FileLayer& files, int handle, const OutputFolder& folder, const std::string& name,
-                    bool& name_taken, int& guard)
+Result<int> name_anonymous(const FileLayer& files, int handle, const OutputFolder& folder, const std::string& name)
 {
     const EnteringName entering_name;
-    name_taken = false;
     if (!entering_name.entered()) {
-        return false;
+        return SystemError{EINTR};  // a signal is ending the program
     }
     std::array<char, 32> proc_path;
     std::snprintf(proc_path.data(), proc_path.size(), "/proc/self/fd/%d", handle);
     if (files.linkat(AT_FDCWD, proc_path.data(), folder.handle, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        name_taken = errno == EEXIST;
-        return false;
+        return SystemError{errno};
     }
-    guard = take_guard(folder.handle, name);
+    const int guard = take_guard(folder.handle, name);
     if (guard < 0) {
         files.unlinkat(folder.handle, name.c_str(), 0);
-        return false;
+        return SystemError{EMFILE};
     }
-    return true;
+    return guard;
 }
 
 void remove_name(const FileLayer& files, const OutputFolder& folder, const std::string& name)
@@ -571,12 +568,28 @@ void release_temporary_name(int guard)
     }
 }
 
-bool flush_file_data(const FileLayer& files, int handle) { return files.fdatasync(handle) == 0; }
+namespace {
 
-bool rename_over(const FileLayer& files, const OutputFolder& folder, const std::string& from,
-                 const std::string& to, bool replace)
+// The result of a system call that returns 0 on success, -1 and errno on failure.
+Result<void> result_of(int returned)
 {
-    return files.renameat(folder.handle, from.c_str(), folder.handle, to.c_str(), replace) == 0;
+    if (returned != 0) {
+        return SystemError{errno};
+    }
+    return {};
 }
 
-bool flush_folder(const FileLayer& files, const OutputFolder& folder) { return files.fsync(folder.handle) == 0; }
+}  // namespace
+
+Result<void> flush_file_data(const FileLayer& files, int handle) { return result_of(files.fdatasync(handle)); }
+
+Result<void> rename_over(const FileLayer& files, const OutputFolder& folder, const std::string& from,
+                         const std::string& to, bool replace)
+{
+    return result_of(files.renameat(folder.handle, from.c_str(), folder.handle, to.c_str(), replace));
+}
+
+Result<void> flush_folder(const FileLayer& files, const OutputFolder& folder)
+{
+    return result_of(files.fsync(folder.handle));
+}

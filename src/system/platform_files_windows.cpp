@@ -403,7 +403,14 @@ std::optional<FileIdentity> identity_of(const char* path)
 }
 
 // Opening a pipe never waits here.
-int open_for_reading(const FileLayer& files, const char* path, bool) { return files.open(path, O_RDONLY, 0); }
+Result<int> open_for_reading(const FileLayer& files, const char* path, bool)
+{
+    const int fd = files.open(path, O_RDONLY, 0);
+    if (fd < 0) {
+        return SystemError{errno};
+    }
+    return fd;
+}
 
 bool name_exists(const char* path)
 {
@@ -479,35 +486,31 @@ void close_folder(const FileLayer&, const OutputFolder&) {}
 
 unsigned less_umask(unsigned bits) { return bits; }
 
-int open_anonymous(const FileLayer&, const OutputFolder&, unsigned, bool& unsupported)
+Result<int> open_anonymous(const FileLayer&, const OutputFolder&, unsigned)
 {
-    unsupported = true;  // the named temporary file below is removed at close instead
-    return -1;
+    return SystemError{EOPNOTSUPP};  // the named temporary file below is removed at close instead
 }
 
-int create_named_temporary(const FileLayer& files, const OutputFolder& folder, const std::string& name,
-                           bool& name_taken, int& guard)
+Result<NamedTemporary> create_named_temporary(const FileLayer& files, const OutputFolder& folder,
+                                              const std::string& name)
 {
-    name_taken = false;
     const std::string path = folder.path + name;
     const int fd = files.openat(-1, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TEMPORARY, 0);
     if (fd < 0) {
-        name_taken = errno == EEXIST;
-        return -1;
+        return SystemError{errno};
     }
     const std::optional<std::wstring> wide = wide_name(path.c_str());
-    guard = wide ? take_guard(*wide) : -1;
+    const int guard = wide ? take_guard(*wide) : -1;
     if (guard < 0) {
         files.close(fd);  // removes the file
-        return -1;
+        return SystemError{wide ? EMFILE : EILSEQ};
     }
-    return fd;
+    return NamedTemporary{fd, guard};
 }
 
-bool name_anonymous(const FileLayer&, int, const OutputFolder&, const std::string&, bool& name_taken, int&)
+Result<int> name_anonymous(const FileLayer&, int, const OutputFolder&, const std::string&)
 {
-    name_taken = false;
-    return false;  // open_anonymous makes no such file here
+    return SystemError{EOPNOTSUPP};  // open_anonymous makes no such file here
 }
 
 void remove_name(const FileLayer& files, const OutputFolder& folder, const std::string& name)
@@ -530,16 +533,25 @@ void release_temporary_name(int guard)
 
 // A complete output is flushed, and from then on kept at close, so that it
 // can be moved over its target.
-bool flush_file_data(const FileLayer& files, int handle)
+Result<void> flush_file_data(const FileLayer& files, int handle)
 {
-    return files.fdatasync(handle) == 0 && set_removal_at_close(handle_of(handle), false);
+    if (files.fdatasync(handle) != 0) {
+        return SystemError{errno};
+    }
+    if (!set_removal_at_close(handle_of(handle), false)) {
+        return SystemError{0};  // Windows's own error, which has no errno
+    }
+    return {};
 }
 
-bool rename_over(const FileLayer& files, const OutputFolder& folder, const std::string& from,
-                 const std::string& to, bool replace)
+Result<void> rename_over(const FileLayer& files, const OutputFolder& folder, const std::string& from,
+                         const std::string& to, bool replace)
 {
-    return files.renameat(-1, (folder.path + from).c_str(), -1, (folder.path + to).c_str(), replace) == 0;
+    if (files.renameat(-1, (folder.path + from).c_str(), -1, (folder.path + to).c_str(), replace) != 0) {
+        return SystemError{errno};
+    }
+    return {};
 }
 
 // MOVEFILE_WRITE_THROUGH has put the move on the disk already.
-bool flush_folder(const FileLayer&, const OutputFolder&) { return true; }
+Result<void> flush_folder(const FileLayer&, const OutputFolder&) { return {}; }

@@ -29,17 +29,21 @@ using Bytes = std::vector<std::uint8_t>;
 bool write_and_commit(const FileLayer& files, const std::string& target, const Bytes& bytes)
 {
     auto out = OutputFile::create(files, target.c_str());
-    return out && out->write(bytes) && out->commit();
+    return out && out->write(bytes) && static_cast<bool>(out->commit());
 }
 
 Bytes read_through(InputFile& in)
 {
     Bytes all;
     std::vector<std::uint8_t> chunk(4096);
-    while (const std::size_t got = in.read(chunk)) {
-        all.insert(all.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    for (;;) {
+        const Result<std::size_t> got = in.read(chunk);
+        EXPECT_TRUE(got);
+        if (!got || *got == 0) {
+            return all;
+        }
+        all.insert(all.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*got));
     }
-    return all;
 }
 
 // Line feeds, carriage returns and Ctrl-Z, which text mode would turn into
@@ -65,7 +69,6 @@ TEST(WindowsFileLayer, EveryByteIsWrittenAndReadAsItIs)
     ASSERT_TRUE(in);
     EXPECT_EQ(in->regular_size(), bytes.size());
     EXPECT_EQ(read_through(*in), bytes);
-    EXPECT_FALSE(in->failed());
 }
 
 int refuse_renameat(int, const char*, int, const char*, bool)
