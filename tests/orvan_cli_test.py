@@ -97,6 +97,54 @@ class KeygenTest(OrvanTest):
             self.assertEqual(errors, ["orvan: new.key: " + program_text("en", key, *values)])
             self.assertNotIn("new.key", self.names())
 
+    @windows_lacks("pseudo-terminals")
+    def test_on_a_terminal_the_authentication_is_asked_twice_without_echo(self):
+        import fcntl
+        import pty
+        import termios
+        import threading
+
+        status, _ = self.edition("-m", "-k", "edition.key", "-l", "3000", "-a", AUTHENTICATION.decode())
+        self.assertEqual(status, 12)
+        for second, made in ((AUTHENTICATION, True), (b"something else", False)):
+            master, slave = pty.openpty()
+            process = subprocess.Popen(command(program(), "keygen", "-f", "-l", "3000", "typed.key"),
+                                       cwd=self.folder, stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                       start_new_session=True,
+                                       preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+            os.close(slave)
+            shown = bytearray()
+
+            def read_terminal():
+                while True:
+                    try:
+                        data = os.read(master, 4096)
+                    except OSError:
+                        return
+                    if not data:
+                        return
+                    shown.extend(data)
+
+            reader = threading.Thread(target=read_terminal)
+            reader.start()
+            for answer in (AUTHENTICATION, second):
+                deadline = time.monotonic() + 30
+                prompts = shown.count(b": ")
+                while shown.count(b": ") == prompts and time.monotonic() < deadline:
+                    time.sleep(0.02)
+                os.write(master, answer + b"\n")
+            _, errors = process.communicate(timeout=60)
+            reader.join(timeout=10)
+            os.close(master)
+            self.assertNotIn(AUTHENTICATION, bytes(shown))  # never echoed
+            if made:
+                self.assertEqual(process.returncode, 0, errors)
+                self.assertEqual(self.read("typed.key"), self.read("edition.key"))
+            else:
+                self.assertEqual(process.returncode, 1)
+                self.assertEqual(console_text(errors).decode().splitlines(),
+                                 ["orvan: typed.key: " + program_text("en", "authentication_differs")])
+
     def test_without_a_terminal_or_file_there_is_no_authentication(self):
         status, _, errors = self.orvan("keygen", "new.key")
         self.assertEqual((status, errors), (1, ["orvan: new.key: " + program_text("en", "authentication_missing")]))
