@@ -177,6 +177,12 @@ class CryptTest(OrvanTest):
         status, _, errors = self.orvan("decrypt", "-q", "-k", "office.key", "sub/a.txt.orv")
         self.assertEqual((status, errors), (0, []))
         self.assertEqual(self.read("sub/a.txt"), b"in a folder\n")
+        # Once it is there, the stored name replaces it only with --force.
+        self.write("sub/a.txt", b"changed since")
+        status, _, errors = self.orvan("decrypt", "-k", "office.key", "sub/a.txt.orv")
+        self.assertEqual((status, errors), (1, ["orvan: sub/a.txt.orv: " + program_text(
+            "en", "output_exists", "sub/a.txt")]))
+        self.assertEqual(self.read("sub/a.txt"), b"changed since")
 
     def test_an_existing_output_is_kept_without_force_and_the_other_files_go_on(self):
         self.write("a.txt", b"a\n")

@@ -263,13 +263,10 @@ FileReport decrypt_one(RunFiles& run, std::size_t index, FileReport report, bool
 
     PlainPath plain{};
     std::string output;
+    OutputFile::IfTargetExists if_exists = OutputFile::IfTargetExists::replace;
     if (verify_only) {
         std::strcpy(plain.data(), null_device_path());
     } else {
-        // The stored name is taken in the current folder by the mode
-        // itself, which then never replaces a file that gets the name
-        // meanwhile; in another folder it is checked here first.
-        bool mode_takes_stored_name = false;
         if (run.planned_output(index)) {
             output = *run.planned_output(index);
         } else {
@@ -288,28 +285,30 @@ FileReport decrypt_one(RunFiles& run, std::size_t index, FileReport report, bool
             case RunFiles::Claim::another_has_it:
                 return failed(report, FileOutcome::output_taken, OrvanText::output_taken, {output});
             }
-            mode_takes_stored_name = folder.empty() && !options.force;
         }
         report.output = output;
         const char* target = output_path(output);
         if (target == nullptr) {
             return failed(report, FileOutcome::unsupported, OrvanText::no_standard_streams);
         }
-        if (!options.force && !is_standard_stream(output) && output_would_replace(output)) {
-            return failed(report, FileOutcome::exists, OrvanText::output_exists, {output});
-        }
         if (std::strlen(target) >= plain.size()) {
             return failed(report, FileOutcome::cannot_create, OrvanText::output_not_opened, {output});
         }
-        if (!mode_takes_stored_name) {
-            std::strcpy(plain.data(), target);
+        std::strcpy(plain.data(), target);
+        // Without --force the mode keeps what has the output's name, also
+        // when it comes while the plain file is written; a device or pipe is
+        // written in place and replaces nothing.
+        if (!options.force && !written_in_place(output)) {
+            if_exists = OutputFile::IfTargetExists::fail;
         }
     }
 
     CountingEvents events(run.bytes_done(), &run.mode_console());
-    const ModeOutcome mode = decrypt_file(input_path(report.file), input_path(key), plain, events);
-    if (mode.stored_name && !report.stored_name) {
-        report.stored_name = mode.stored_name;
+    const ModeOutcome mode = decrypt_file(input_path(report.file), input_path(key), plain, events,
+                                          system_file_layer(), std::nullopt, if_exists);
+    // Read from standard input, the header is first read by the mode.
+    if (mode.header_stored_name && !report.stored_name) {
+        report.stored_name = mode.header_stored_name;
     }
     report = from_outcome(report, mode, key, output);
     if (verify_only && report.crc_ok) {

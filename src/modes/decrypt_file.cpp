@@ -27,7 +27,7 @@ void take_stored_name(std::string_view part, PlainPath& plain_path)
 
 ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPath& plain_path,
                          RunEvents& events, const FileLayer& files,
-                         const std::optional<FileIdentity>& parameter_file)
+                         const std::optional<FileIdentity>& parameter_file, OutputFile::IfTargetExists given_path)
 {
     // Only read, and once from start to end, so a crypted file on a
     // read-only medium, of mode 0444 or of another owner decrypts as well,
@@ -113,8 +113,10 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
     }
     // Whoever made the crypted file chose the stored name (with the key file
     // or, as the CRC-32 is no seal, by changing a known crypted file): it
-    // never decides which file of the folder is replaced. Only -f does.
-    if (name_from_header && name_exists(plain_path.data())) {
+    // never decides which file of the folder is replaced. Only -f does, and
+    // a caller that asks to keep what has the given name.
+    const bool keep_existing = name_from_header || given_path == OutputFile::IfTargetExists::fail;
+    if (keep_existing && name_exists(plain_path.data())) {
         return outcome(Outcome::plain_file_exists);
     }
     // Should anything get the stored name meanwhile (another user of a
@@ -123,9 +125,9 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
     // loser of that race is told that the name exists.
     Result<OutputFile> plain =
         OutputFile::create(files, plain_path.data(), NewFileMode::shared,
-                           name_from_header ? OutputFile::IfTargetExists::fail : OutputFile::IfTargetExists::replace,
+                           keep_existing ? OutputFile::IfTargetExists::fail : OutputFile::IfTargetExists::replace,
                            FileRole::plain);
-    if (!plain && name_from_header && name_exists(plain_path.data())) {
+    if (!plain && keep_existing && name_exists(plain_path.data())) {
         return outcome(Outcome::plain_file_exists);
     }
     if (!plain) {

@@ -29,7 +29,11 @@
 // run's parameter file, when it is a regular file) is refused; on any failure
 // the plain path keeps what it held. Notice::working comes once every check
 // has passed and the plain file is open. The header and the body each have a
-// cipher of their own, wiped on every way out.
+// cipher of their own, wiped on every way out. A given `plain_path` replaces
+// what has its name, unless `given_path` is IfTargetExists::fail: then it is
+// kept as a stored name keeps it (plain_file_exists, also when it comes
+// while the plain file is written).
 ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPath& plain_path,
                          RunEvents& events, const FileLayer& files = system_file_layer(),
-                         const std::optional<FileIdentity>& parameter_file = std::nullopt);
+                         const std::optional<FileIdentity>& parameter_file = std::nullopt,
+                         OutputFile::IfTargetExists given_path = OutputFile::IfTargetExists::replace);

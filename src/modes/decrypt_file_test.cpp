@@ -62,6 +62,31 @@ TEST(DecryptFile, RestoresWhatEncryptionWrote)
     }
 }
 
+// A caller that names the plain file may ask to keep what has its name, as
+// a stored name never replaces anything.
+TEST(DecryptFile, AGivenPathKeepsAnExistingFileWhenAskedTo)
+{
+    WorkFolder folder;
+    write_bytes("KEY", random_bytes(40'000, 1));
+    write_bytes("LETTER.TXT", random_bytes(500, 2));
+    CapturedConsole out;
+    encrypt_printing("LETTER.TXT", "C", "KEY", out.console());
+    write_bytes("OUT", Bytes{'o', 'l', 'd'});
+    for (const auto if_exists : {OutputFile::IfTargetExists::fail, OutputFile::IfTargetExists::replace}) {
+        PlainPath target = plain_path_of("OUT");
+        RunEvents events;
+        const ModeOutcome outcome = decrypt_file("C", "KEY", target, events, system_file_layer(), std::nullopt,
+                                                 if_exists);
+        if (if_exists == OutputFile::IfTargetExists::fail) {
+            EXPECT_EQ(outcome.outcome, Outcome::plain_file_exists);
+            EXPECT_EQ(read_bytes("OUT"), (Bytes{'o', 'l', 'd'}));
+        } else {
+            EXPECT_EQ(outcome.outcome, Outcome::decrypted);
+            EXPECT_EQ(read_bytes("OUT"), read_bytes("LETTER.TXT"));
+        }
+    }
+}
+
 TEST(DecryptFile, OneByteFileNamedATxt)
 {
     WorkFolder folder;
