@@ -37,6 +37,8 @@ output=$(cd "$scratch/run" && "$scratch/consumer/round_trip" 2>&1) ||
     { echo "$output"; fail "the program's round trip"; }
 echo "$output"
 grep -qx "stored name: letter.txt" <<<"$output" || fail "no stored name letter.txt in the output"
+grep -qE "^header: name letter.txt, key material at [0-9]+ and [0-9]+, CRC-32 [0-9A-F]{8}, body from byte 35$" \
+    <<<"$output" || fail "no header of letter.txt in the output"
 output=$(cd "$scratch/run" && cat letter.cry | "$scratch/consumer/round_trip" --stream 2>&1) ||
     { echo "$output"; fail "decrypting from a pipe"; }
 echo "$output"

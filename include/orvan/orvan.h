@@ -9,9 +9,12 @@
 // umask by setting it and setting it back, so a file another thread makes
 // in that moment may miss it (make one call at a time, or no files of your
 // own meanwhile); and the first call that writes a file under a temporary
-// name installs handlers for SIGINT, SIGTERM, SIGHUP and SIGPIPE (those not
-// ignored), in place of the program's, which remove the temporary files of
-// unfinished runs and end the program as the signal would.
+// name takes over every signal whose default action ends the program (but
+// those ignored): its handler removes the temporary files of unfinished
+// runs, stops any run from making another, and hands the signal on to the
+// action it had before, the program's own handler or the default. A
+// program that catches such a signal to go on (SIGUSR1, say) loses its
+// runs' outputs when one comes.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +33,7 @@ enum class Outcome : std::uint8_t {
     decrypted,                 // decrypt_file, and the CRC-32 matches
     decrypted_crc_wrong,       // decrypt_file: a new plain file, or one written in place, is left as written
     decrypted_crc_wrong_kept,  // decrypt_file: the file that stood at the plain path is kept as it was
+    header_read,               // read_header
 
     // Refusals.
     authentication_missing,    // make_key_file with an empty authentication
@@ -39,7 +43,7 @@ enum class Outcome : std::uint8_t {
     stored_name_too_long,      // encrypt_file: the plain path's last part has over 255 bytes
     key_file_short_encrypt,    // encrypt_file: a key file under 1376 bytes
     key_file_short_decrypt,    // decrypt_file: a key file under Result::key_length_needed bytes
-    wrong_key_or_damaged,      // decrypt_file: the header decrypts to noise
+    wrong_key_or_damaged,      // decrypt_file, read_header: the header decrypts to noise
     plain_file_exists,         // decrypt_file: the stored name is taken (Result::stored_name tells it)
     random_numbers_not_drawn,  // encrypt_file: the system's random source failed
 
@@ -128,4 +132,31 @@ Result encrypt_file(const std::string& plain_path, const std::string& crypted_pa
 // pipe or FIFO will do.
 Result decrypt_file(const std::string& crypted_path, const std::string& key_path,
                     const std::string& plain_path = std::string(), Events* events = nullptr);
+
+// What a crypted file's header holds.
+struct Header {
+    std::string stored_name;        // the plain file's name, as it is stored (decrypt_file uses its last part)
+    std::uint32_t mix_offset = 0;   // where the body's mix block starts in the key file
+    std::uint32_t wheel_offset = 0; // where the body's wheel block starts in the key file
+    std::uint32_t plain_crc = 0;    // the CRC-32 of the plain file
+    std::uint32_t body_offset = 0;  // where the body starts in the crypted file: the header's length
+    std::optional<std::uint64_t> body_length;  // the body's bytes, when the crypted file is a regular file
+    std::uint32_t key_length_needed = 0;       // the shortest key file the body decrypts with
+};
+
+struct HeaderResult {
+    // The case alone, with no header.
+    HeaderResult(Outcome what) noexcept : outcome(what) {}
+
+    // header_read, or why not: path_not_usable, crypted_file_not_opened,
+    // crypted_file_not_read, key_file_not_opened, key_file_not_read,
+    // wrong_key_or_damaged.
+    Outcome outcome;
+    std::optional<Header> header;  // when header_read
+};
+
+// Decrypts the header of the crypted file with the key file and checks it as
+// decrypt_file does, without decrypting the body or writing anything: both
+// files are only read, the crypted one up to the end of its header.
+HeaderResult read_header(const std::string& crypted_path, const std::string& key_path);
 }  // namespace orvan

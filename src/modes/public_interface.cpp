@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 
+#include "format/crypted_header.h"
 #include "format/plain_path.h"
+#include "modes/crypted_header_reading.h"
 #include "modes/decrypt_file.h"
 #include "modes/encrypt_file.h"
 #include "modes/make_key_file.h"
@@ -120,6 +122,32 @@ bool usable_path(const std::string& path)
 }
 
 }  // namespace
+
+HeaderResult read_header(const std::string& crypted_path, const std::string& key_path)
+{
+    if (!usable_path(crypted_path) || !usable_path(key_path)) {
+        return {Outcome::path_not_usable};
+    }
+    const HeaderReading reading = read_crypted_header(crypted_path.c_str(), key_path.c_str());
+    switch (reading.outcome) {
+    case HeaderReadOutcome::read: break;
+    case HeaderReadOutcome::crypted_not_opened: return {Outcome::crypted_file_not_opened};
+    case HeaderReadOutcome::crypted_not_read: return {Outcome::crypted_file_not_read};
+    case HeaderReadOutcome::key_not_opened: return {Outcome::key_file_not_opened};
+    case HeaderReadOutcome::key_not_read: return {Outcome::key_file_not_read};
+    case HeaderReadOutcome::wrong_key_or_damaged: return {Outcome::wrong_key_or_damaged};
+    }
+    HeaderResult result{Outcome::header_read};
+    Header& header = result.header.emplace();
+    header.stored_name = stored_name_of(reading.header);
+    header.mix_offset = reading.header.mix_offset;
+    header.wheel_offset = reading.header.wheel_offset;
+    header.plain_crc = reading.header.plain_crc;
+    header.body_offset = static_cast<std::uint32_t>(header_length(reading.header));
+    header.body_length = reading.body_length;
+    header.key_length_needed = reading.key_length_needed;
+    return result;
+}
 
 bool Result::succeeded() const noexcept
 {

@@ -1,6 +1,6 @@
 // The library's public calls, as a program outside the tree uses them: a
-// whole round trip, what they refuse before the core sees it, and the
-// details of a failure.
+// whole round trip, what they refuse before the core sees it, the details
+// of a failure, and a header read.
 #include "orvan/orvan.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +135,35 @@ TEST(PublicInterface, AFailureTellsTheSystemsErrorTheFileAndTheKeyLengthNeeded)
     EXPECT_EQ(short_key.outcome, orvan::Outcome::key_file_short_decrypt);
     EXPECT_EQ(short_key.key_length_needed, 50'256U);
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"C", "P", "SHORT"}));
+}
+
+TEST(PublicInterface, ReadsAHeaderWithTheKeyFileAndWritesNothing)
+{
+    WorkFolder folder;
+    const Bytes key = random_bytes(10'000, 5);
+    const Bytes plain = random_bytes(3000, 6);
+    write_bytes("KEY", key);
+    write_bytes("C", crypted_from_parts(key, make_header(1234, 5678, "letters/june.txt", 0x0BADCAFE), plain));
+    write_bytes("OTHER", random_bytes(10'000, 8));
+
+    const orvan::HeaderResult read = orvan::read_header("C", "KEY");
+    ASSERT_EQ(read.outcome, orvan::Outcome::header_read);
+    ASSERT_TRUE(read.header);
+    EXPECT_EQ(read.header->stored_name, "letters/june.txt");
+    EXPECT_EQ(read.header->mix_offset, 1234U);
+    EXPECT_EQ(read.header->wheel_offset, 5678U);
+    EXPECT_EQ(read.header->plain_crc, 0x0BADCAFEU);
+    EXPECT_EQ(read.header->body_offset, 25U + 16U);
+    EXPECT_EQ(read.header->body_length, 3000U);
+    EXPECT_EQ(read.header->key_length_needed, 5678U + 1376U);
+
+    const orvan::HeaderResult wrong_key = orvan::read_header("C", "OTHER");
+    EXPECT_EQ(wrong_key.outcome, orvan::Outcome::wrong_key_or_damaged);
+    EXPECT_FALSE(wrong_key.header);
+    EXPECT_EQ(orvan::read_header("missing", "KEY").outcome, orvan::Outcome::crypted_file_not_opened);
+    EXPECT_EQ(orvan::read_header("C", "missing").outcome, orvan::Outcome::key_file_not_opened);
+    EXPECT_EQ(orvan::read_header(std::string("C\0x", 3), "KEY").outcome, orvan::Outcome::path_not_usable);
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"C", "KEY", "OTHER"}));
 }
 
 }  // namespace

@@ -41,6 +41,16 @@ int main(int argc, char** argv)
         std::ofstream("letter.txt", std::ios::binary) << "Dear reader,\nthis letter went through the library.\n";
     }
     ok = report("encrypt_file", orvan::encrypt_file("letter.txt", "letter.cry", "office.key")) && ok;
+    const orvan::HeaderResult read = orvan::read_header("letter.cry", "office.key");
+    if (read.header) {
+        std::printf("header: name %s, key material at %lu and %lu, CRC-32 %08lX, body from byte %lu\n",
+                    read.header->stored_name.c_str(), static_cast<unsigned long>(read.header->mix_offset),
+                    static_cast<unsigned long>(read.header->wheel_offset),
+                    static_cast<unsigned long>(read.header->plain_crc),
+                    static_cast<unsigned long>(read.header->body_offset));
+    }
+    ok = read.outcome == orvan::Outcome::header_read && read.header->stored_name == "letter.txt" &&
+         read.header->key_length_needed <= 4000 && ok;
     std::rename("letter.txt", "original.txt");
     const orvan::Result decrypted = orvan::decrypt_file("letter.cry", "office.key");
     ok = report("decrypt_file", decrypted) && ok;
