@@ -7,6 +7,7 @@ import os
 import re
 import subprocess
 import sys
+import threading
 import time
 import unittest
 import zlib
@@ -23,6 +24,25 @@ def with_reason(language, identifier, *values):
     return program_text(language, "with_reason", program_text(language, identifier, *values),
                         os.strerror(errno.ENOENT))
 LOCALE_VARIABLES = ("LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE")
+
+
+def read_into(terminal, shown):
+    """Starts a thread that adds what the pseudo-terminal `terminal` shows to
+    `shown` until it closes; returns the thread."""
+
+    def read_terminal():
+        while True:
+            try:
+                data = os.read(terminal, 4096)
+            except OSError:
+                return
+            if not data:
+                return
+            shown.extend(data)
+
+    reader = threading.Thread(target=read_terminal)
+    reader.start()
+    return reader
 
 
 class OrvanTest(ScratchFolderTest):
@@ -102,7 +122,6 @@ class KeygenTest(OrvanTest):
         import fcntl
         import pty
         import termios
-        import threading
 
         status, _ = self.edition("-m", "-k", "edition.key", "-l", "3000", "-a", AUTHENTICATION.decode())
         self.assertEqual(status, 12)
@@ -114,19 +133,7 @@ class KeygenTest(OrvanTest):
                                        preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
             os.close(slave)
             shown = bytearray()
-
-            def read_terminal():
-                while True:
-                    try:
-                        data = os.read(master, 4096)
-                    except OSError:
-                        return
-                    if not data:
-                        return
-                    shown.extend(data)
-
-            reader = threading.Thread(target=read_terminal)
-            reader.start()
+            reader = read_into(master, shown)
             for answer in (AUTHENTICATION, second):
                 deadline = time.monotonic() + 30
                 prompts = shown.count(b": ")
@@ -298,7 +305,6 @@ class JobsTest(OrvanTest):
 class ProgressTest(OrvanTest):
     def test_a_terminal_shows_one_progress_line_over_all_files(self):
         import pty
-        import threading
 
         self.write("a.txt", b"a" * 1000)
         fifo = self.path("slow")
@@ -309,19 +315,7 @@ class ProgressTest(OrvanTest):
                                    cwd=self.folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=slave)
         os.close(slave)
         shown = bytearray()
-
-        def read_terminal():
-            while True:
-                try:
-                    data = os.read(master, 4096)
-                except OSError:
-                    return
-                if not data:
-                    return
-                shown.extend(data)
-
-        reader = threading.Thread(target=read_terminal)
-        reader.start()
+        reader = read_into(master, shown)
         # The FIFO's writer comes late: until then one of the two files is done.
         time.sleep(2)
         with open(fifo, "wb") as writer:
