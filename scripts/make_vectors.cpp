@@ -195,10 +195,12 @@ Bytes crypted_from_steps(const std::string& key_path, const CryptedFileVector& v
     HeaderBytes header_bytes{};
     const std::span<std::uint8_t> header_span(header_bytes.data(), encode_header(header, header_bytes));
     Bytes body = vector.plain;
-    Result<Cipher> header_cipher = load_cipher(*key, 0, 0);
+    const Result<std::uint32_t> key_length = key_file_length(*key);
+    if (!key_length) throw std::runtime_error("cannot read " + key_path);
+    Result<Cipher> header_cipher = load_cipher(*key, *key_length, 0, 0);
     if (!header_cipher) throw std::runtime_error("cannot read " + key_path);
     header_cipher->xor_bytes(header_span);
-    Result<Cipher> body_cipher = load_cipher(*key, vector.mix_offset, vector.wheel_offset);
+    Result<Cipher> body_cipher = load_cipher(*key, *key_length, vector.mix_offset, vector.wheel_offset);
     if (!body_cipher) throw std::runtime_error("cannot read " + key_path);
     body_cipher->xor_bytes(body);
     Bytes crypted(header_span.begin(), header_span.end());

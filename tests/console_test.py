@@ -14,11 +14,11 @@ import unittest
 from orvan_testlib import ON_WINDOWS, ScratchFolderTest, command, edition, text
 
 # A run that echoes non-ASCII text (the German edition's label and the name)
-# and then fails at once: the plain file is missing.
+# and then fails at once, saying why: the plain file is missing.
 ARGUMENTS = ["-e", "-p", "run.par", "-c", "Zürich.cry", "-f", "missing", "-k", "key"]
 EXPECTED = [text("de", "echo_crypted_file_encrypt", "Zürich.cry"), text("de", "echo_plain_file", "missing"),
             text("de", "echo_key_file", "key"), text("de", "echo_parameter_file", "run.par"),
-            text("de", "plain_file_not_opened")]
+            text("de", "plain_file_not_opened"), text("de", "reason_no_such_file")]
 LINE_END = b"\r\n" if ON_WINDOWS else b"\n"
 
 

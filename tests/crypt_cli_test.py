@@ -7,9 +7,9 @@ Usage: ORVAN_EN=program ORVAN_DE=program crypt_cli_test.py [unittest options]
 import os
 import re
 import shutil
+import signal
 import subprocess
 import threading
-import time
 import unittest
 
 from orvan_testlib import (GIVEN_OFFSETS_PROGRAMS, ON_WINDOWS, PROGRAMS, OtherUser, ScratchFolderTest, command,
@@ -263,7 +263,7 @@ class CryptCli(ScratchFolderTest):
         for edition in ("en", "de"):
             self.assertEqual(self.encrypt(edition, "BIG.BIN", "OLD.CRY",
                                           preexec=limit_file_size(limit)),
-                             self.texts(edition, "please_wait", "crypted_file_not_written"))
+                             self.texts(edition, "please_wait", "crypted_file_not_written", "reason_file_too_large"))
             self.assertEqual(self.read("OLD.CRY"), b"old")
         self.encrypt("en", "BIG.BIN", "BIG.CRY")
         crypted = self.read("BIG.CRY")
@@ -271,7 +271,7 @@ class CryptCli(ScratchFolderTest):
         before = sorted(os.listdir(self.folder))
         for edition in ("en", "de"):
             self.assertEqual(self.decrypt(edition, "BIG.CRY", preexec=limit_file_size(limit)),
-                             self.texts(edition, "please_wait", "plain_file_not_written"))
+                             self.texts(edition, "please_wait", "plain_file_not_written", "reason_file_too_large"))
             self.assertEqual(sorted(os.listdir(self.folder)), before)
             self.assertEqual(self.read("BIG.CRY"), crypted)
 
@@ -375,32 +375,33 @@ class CryptCli(ScratchFolderTest):
                 self.assertEqual(lines, self.texts(edition, "plain_file_not_opened"))
                 self.assertEqual(crypted, b"")
 
-    def test_plain_file_that_grows_during_the_run(self):
-        # Appended to while it is encrypted: the CRC-32 is taken over the
-        # bytes that were encrypted, so the crypted file decrypts to a prefix
-        # of the file with "CRC ok!". The growth is bounded, so that a slow
-        # build (a sanitizer's) still reaches the end.
-        start = os.urandom(1 << 20)
-        self.write("GROWING", start)
-        process = subprocess.Popen(
-            command(PROGRAMS["en"], "-e", "-f", "GROWING", "-c", "C.CRY", "-k", "KEY", "-p",
-                    os.path.join(self.folder, "P.PAR")), cwd=self.folder, stdout=subprocess.PIPE)
-        with open(self.path("GROWING"), "ab") as growing:
-            appended = 0
-            while process.poll() is None and appended < len(start):
-                growing.write(os.urandom(4096))
-                growing.flush()
-                appended += 4096
-                time.sleep(0.005)
-        process.wait(timeout=120)
-        self.assertEqual(console_text(process.stdout.read()).decode().splitlines()[ECHO_LINES:],
-                         self.texts("en", "please_wait", "file_encrypted"))
-        process.stdout.close()
-        self.assertEqual(self.decrypt("en", "C.CRY", "OUT"),
-                         self.texts("en", "please_wait", "file_decrypted", "crc_ok"))
-        out = self.read("OUT")
-        self.assertGreaterEqual(len(out), len(start))
-        self.assertEqual(out, self.read("GROWING")[:len(out)])
+    @windows_lacks("SIGSTOP")
+    def test_a_plain_file_that_changes_during_the_run_is_not_encrypted(self):
+        # Stopped while the crypted file grows, the plain file is appended to
+        # or cut: what was read is of no one version of it. The run says so,
+        # and an existing crypted file stays as it was.
+        start = os.urandom(16 << 20)
+        for change in ("grow", "cut"):
+            with self.subTest(change=change):
+                self.write("CHANGING", start)
+                self.write("C.CRY", b"old")
+                before = sorted(os.listdir(self.folder))
+                process = subprocess.Popen(
+                    command(PROGRAMS["en"], "-e", "-f", "CHANGING", "-c", "C.CRY", "-k", "KEY", "-p",
+                            os.path.join(self.folder, "P.PAR")), cwd=self.folder, stdout=subprocess.PIPE)
+                self.stop_while_writing(process, len(start), inputs=("CHANGING", "KEY", "C.CRY"))
+                with open(self.path("CHANGING"), "r+b") as changing:
+                    if change == "grow":
+                        changing.seek(0, os.SEEK_END)
+                        changing.write(b"more")
+                    else:
+                        changing.truncate(len(start) // 2)
+                process.send_signal(signal.SIGCONT)
+                output, _ = process.communicate(timeout=120)
+                self.assertEqual(console_text(output).decode().splitlines()[ECHO_LINES:],
+                                 self.texts("en", "please_wait", "plain_file_changed"))
+                self.assertEqual(self.read("C.CRY"), b"old")
+                self.assertEqual(sorted(os.listdir(self.folder)), before)
 
     def test_read_only_crypted_file_of_another_owner_decrypts(self):
         # Run as a user who may only read the crypted file (mode 0444, owned
@@ -448,7 +449,7 @@ class CryptCli(ScratchFolderTest):
             for link in ("shared/out.txt", "shared/new.txt"):
                 with self.subTest(edition=edition, link=link):
                     self.assertEqual(self.decrypt(edition, "C.CRY", link),
-                                     self.texts(edition, "plain_file_not_opened"))
+                                     self.texts(edition, "plain_file_not_opened", "reason_permission_denied"))
                     self.assertEqual(self.read("victim/.profile"), b"the user's own settings")
                     self.assertEqual(sorted(os.listdir(self.path("victim"))), [".profile"])
                     self.assertTrue(os.path.islink(self.path(link)))

@@ -184,9 +184,9 @@ class ZeroBytesInParameterFileLines(unittest.TestCase):
         cases = (
             # name, arguments, parameter file, status, output by edition
             ("zero first byte", ["-c", "none", "-p", "run.par"], b"\0d\n", 12,
-             lambda e: self.echo(e, "-d", "none", "") + printed(e, "crypted_file_not_opened")),
+             lambda e: self.echo(e, "-d", "none", "") + printed(e, "crypted_file_not_opened", "reason_no_such_file")),
             ("zero third byte", ["-d", "-c", "none", "-p", "run.par"], b"-k\0x\n", 12,
-             lambda e: self.echo(e, "-d", "none", "x") + printed(e, "crypted_file_not_opened")),
+             lambda e: self.echo(e, "-d", "none", "x") + printed(e, "crypted_file_not_opened", "reason_no_such_file")),
             ("zero selector", ["-c", "none", "-p", "run.par"], b"-\0d\n", 11,
              lambda e: printed(e, "mode_missing")),
             ("zero inside the value", ["-e", "-c", "none", "-p", "run.par"], b"-k ab\0cd\n-k other\n", 11,

@@ -182,32 +182,6 @@ class InterruptedRuns(ScratchTest):
         self.assertTrue(console_text(output).endswith(printed("en", "crc_ok")), output)
         self.assertEqual(self.read("out"), plain)
 
-    def stop_while_writing(self, process, complete_size):
-        """Stops the process once one of its open files in the scratch folder
-        but for the inputs and the target "out" (so the output being written,
-        named or not) holds some bytes, and checks that it does not hold all
-        of them yet."""
-        folder = os.path.realpath(self.folder)
-        deadline = time.monotonic() + 60
-        while time.monotonic() < deadline:
-            if process.poll() is not None:
-                self.fail(f"the run ended before the signal, status {process.returncode}")
-            for descriptor in os.listdir(f"/proc/{process.pid}/fd"):
-                link = f"/proc/{process.pid}/fd/{descriptor}"
-                try:
-                    where = os.readlink(link)
-                    size = os.stat(link).st_size
-                except OSError:
-                    continue
-                # The target itself is only tried for writing, never
-                # written, and may hold what it held before the run.
-                if (where.startswith(folder + "/") and size > 0
-                        and os.path.basename(where) not in ("plain", "crypted", "key", "out", PARAMETER_FILE)):
-                    process.send_signal(signal.SIGSTOP)
-                    self.assertLess(os.stat(link).st_size, complete_size)
-                    return
-            time.sleep(0.001)
-        self.fail("the run wrote nothing within 60 s")
 
 
 def mount_without_nameless_files(test, folder):
@@ -255,7 +229,7 @@ class RunsOnAFileSystemWithoutNamelessFiles(ScratchTest):
                 before = self.entries()
                 process = self.start("en", "-e", "-f", "plain", "-c", "out", "-k", "key",
                                      preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
-                InterruptedRuns.stop_while_writing(self, process, len(self.plain))
+                self.stop_while_writing(process, len(self.plain))
                 process.send_signal(signal_number)
                 process.send_signal(signal.SIGCONT)
                 output, _ = process.communicate(timeout=60)
@@ -276,7 +250,7 @@ class RunsOnAFileSystemWithoutNamelessFiles(ScratchTest):
     def test_what_a_kill_leaves_says_what_it_is(self):
         before = self.entries()
         process = self.start("en", "-e", "-f", "plain", "-c", "out", "-k", "key")
-        InterruptedRuns.stop_while_writing(self, process, len(self.plain))
+        self.stop_while_writing(process, len(self.plain))
         process.send_signal(signal.SIGKILL)
         process.communicate(timeout=60)
         left = self.left_after_the_end(before)

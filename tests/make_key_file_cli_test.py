@@ -19,6 +19,10 @@ TEXTS = {
         "wait": text(language, "please_wait"),
         "created": text(language, "key_file_created"),
         "not_written": text(language, "key_file_not_written"),
+        "no_such_file": text(language, "reason_no_such_file"),
+        "is_a_folder": text(language, "reason_is_a_folder"),
+        "too_large": text(language, "reason_file_too_large"),
+        "disk_full": text(language, "reason_disk_full"),
     }
     for language in ("en", "de")
 }
@@ -118,15 +122,16 @@ class MakeKeyFile(ScratchFolderTest):
         for language, texts in TEXTS.items():
             with self.subTest(language=language):
                 self.assertEqual(self.make(language, "secret", "missing/key", 10),
-                                 texts["warning"] + [texts["not_opened"]])
-                self.assertEqual(self.make(language, "secret", "folder", 3000), [texts["not_opened"]])
+                                 texts["warning"] + [texts["not_opened"], texts["no_such_file"]])
+                self.assertEqual(self.make(language, "secret", "folder", 3000),
+                                 [texts["not_opened"], texts["is_a_folder"]])
                 self.assertEqual(self.names(), ["folder", "params"])
                 self.assertEqual(os.listdir(self.path("folder")), [])
 
     @windows_lacks("file-size limit or /dev/full; the unit tests fail writes through the file layer instead")
     def test_a_key_file_that_cannot_be_written_is_an_error_and_leaves_nothing(self):
         for language, texts in TEXTS.items():
-            failed = [texts["wait"], texts["not_written"]]
+            failed = [texts["wait"], texts["not_written"], texts["too_large"]]
             with self.subTest(language=language, target="file-size limit"):
                 self.assertEqual(self.make(language, "secret", "new", 70000, limit_file_size(10000)), failed)
                 self.assertEqual(self.names(), ["params"])
@@ -137,7 +142,8 @@ class MakeKeyFile(ScratchFolderTest):
                 self.assertEqual(self.names(), ["key", "params"])
                 os.remove(self.path("key"))
             with self.subTest(language=language, target="/dev/full"):
-                self.assertEqual(self.make(language, "secret", "/dev/full", 2000), failed)
+                self.assertEqual(self.make(language, "secret", "/dev/full", 2000),
+                                 [texts["wait"], texts["not_written"], texts["disk_full"]])
             with self.subTest(language=language, target="/dev/null"):
                 self.assertEqual(self.make(language, "secret", "/dev/null", 2000),
                                  [texts["wait"], texts["created"]])

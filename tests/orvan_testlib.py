@@ -376,7 +376,8 @@ SUCCESS = ("file_encrypted", "file_decrypted", "crc_ok", "key_file_created")
 OUTCOMES = {
     "-e": {"plain_file_not_opened", "crypted_file_not_opened", "key_file_not_opened",
            "key_file_short_encrypt", "file_encrypted", "plain_file_not_read",
-           "crypted_file_not_written", "key_file_not_read", "same_file", "random_numbers_not_drawn"},
+           "crypted_file_not_written", "key_file_not_read", "same_file", "random_numbers_not_drawn",
+           "plain_file_changed"},
     "-d": {"crypted_file_not_opened", "key_file_not_opened", "key_file_short_decrypt",
            "plain_file_not_opened", "crc_ok", "crc_wrong", "plain_file_not_written",
            "crypted_file_not_read", "key_file_not_read", "same_file", "plain_file_kept",
@@ -398,10 +399,20 @@ class Run:
     def says(self, key, *values):
         return text(self.edition, key, *values) in self.lines
 
-    def outcome(self):
-        """The identifier of the last line's text, or None when it is no
-        text a working mode ends with."""
+    def reason(self):
+        """The identifier of the reason line that ends the output (why a
+        file step failed), or None when there is none."""
         last = self.lines[-1] if self.lines else ""
+        for key in sorted(catalogue(self.edition)):
+            if key.startswith("reason_") and re.fullmatch(text_pattern(self.edition, key), last):
+                return key
+        return None
+
+    def outcome(self):
+        """The identifier of the last line's text, a reason line aside, or
+        None when it is no text a working mode ends with."""
+        lines = self.lines[:-1] if self.reason() else self.lines
+        last = lines[-1] if lines else ""
         for key in sorted(set().union(*OUTCOMES.values())):
             if re.fullmatch(text_pattern(self.edition, key), last):
                 return key
@@ -438,6 +449,33 @@ class ScratchFolderTest(unittest.TestCase):
     def names(self):
         """The names in the scratch folder, sorted."""
         return sorted(os.listdir(self.folder))
+
+    def stop_while_writing(self, process, complete_size, inputs=("plain", "crypted", "key")):
+        """Stops the process once one of its open files in the scratch folder
+        but for the `inputs` and the target "out" (so the output being written,
+        named or not) holds some bytes, and checks that it does not hold all
+        of them yet."""
+        folder = os.path.realpath(self.folder)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            if process.poll() is not None:
+                self.fail(f"the run ended before the signal, status {process.returncode}")
+            for descriptor in os.listdir(f"/proc/{process.pid}/fd"):
+                link = f"/proc/{process.pid}/fd/{descriptor}"
+                try:
+                    where = os.readlink(link)
+                    size = os.stat(link).st_size
+                except OSError:
+                    continue
+                # The target itself is only tried for writing, never
+                # written, and may hold what it held before the run.
+                if (where.startswith(folder + "/") and size > 0
+                        and os.path.basename(where) not in inputs + ("out", PARAMETER_FILE)):
+                    process.send_signal(signal.SIGSTOP)
+                    self.assertLess(os.stat(link).st_size, complete_size)
+                    return
+            time.sleep(0.001)
+        self.fail("the run wrote nothing within 60 s")
 
 
 class ScratchTest(ScratchFolderTest):

@@ -84,8 +84,10 @@ class AttacksThroughASharedFolder(unittest.TestCase):
         subprocess.run(self.attacker.command(*arguments), cwd=cwd, check=True)
 
     def assertRefused(self, run, message="plain_file_not_opened"):
+        """The run ended with `message`, and the reason line after it when
+        the system told one."""
         self.assertEqual(run.status, 12, run.lines)
-        self.assertEqual(run.lines[-1:], [text("en", message)], run.lines)
+        self.assertEqual(run.outcome(), message, run.lines)
 
     def test_a_fifo_planted_at_an_output_gets_nothing(self):
         # A reader that waits on the FIFO, and a FIFO nobody reads, which
@@ -138,7 +140,8 @@ class AttacksThroughASharedFolder(unittest.TestCase):
                     with open(log, "rb") as stream:
                         logged = stream.read()
                     self.assertNotIn(PLAIN[:40], logged)
-                    self.assertEqual(logged.decode().splitlines()[-1], text("en", "plain_file_not_opened"))
+                    self.assertEqual(logged.decode().splitlines()[-2:],
+                                     [text("en", "plain_file_not_opened"), text("en", "reason_permission_denied")])
                     os.remove(link)
 
     def test_other_spellings_of_a_descriptor_never_replace_its_file(self):

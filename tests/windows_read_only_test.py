@@ -101,7 +101,8 @@ class ReadOnlyTargets(ScratchFolderTest):
                 os.chmod(self.path("target"), 0o444)
                 entries = sorted(os.listdir(self.folder))
                 status, lines = self.run_program(*arguments)
-                self.assertEqual((status, lines[-1]), (12, text("en", refusal)), lines)
+                self.assertEqual((status, lines[-2:]), (12, [text("en", refusal), text("en", "reason_permission_denied")]),
+                                 lines)
                 with open(self.path("target"), "rb") as target:
                     self.assertEqual(target.read(), b"kept as it was")
                 self.assertEqual(os.stat(self.path("target")).st_mode & 0o777, 0o444)

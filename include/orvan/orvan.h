@@ -58,6 +58,11 @@ enum class Outcome : std::uint8_t {
     key_file_not_opened,  // make_key_file: the key file cannot be made
     key_file_not_read,
     key_file_not_written,
+
+    // An input that changed while the run read it: nothing is made from it.
+    plain_file_changed,    // encrypt_file: its size, change time or the bytes of a pass differ
+    crypted_file_changed,  // decrypt_file: likewise, for a regular crypted file
+    key_file_changed,      // the key file ends before its length, or changed while it was read
 };
 
 // Which of a run's files a system error concerns.

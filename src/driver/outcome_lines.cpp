@@ -1,8 +1,21 @@
 #include "driver/outcome_lines.h"
 
 #include "format/base_name.h"
+#include "messages/reason_line.h"
 
-void say_outcome(const Console& console, const ModeOutcome& outcome)
+namespace {
+
+// The reason line, when the system told the cause.
+void say_cause(const Console& console, const ModeOutcome& outcome)
+{
+    if (outcome.cause) {
+        say_reason(console, outcome.cause->number);
+    }
+}
+
+// The lines of the outcome; the reason line comes second, right after the
+// error it explains.
+void say_outcome_lines(const Console& console, const ModeOutcome& outcome)
 {
     switch (outcome.outcome) {
     case Outcome::decrypted:
@@ -26,6 +39,7 @@ void say_outcome(const Console& console, const ModeOutcome& outcome)
         return;
     case Outcome::plain_file_not_opened:
         say(console, Message::plain_file_not_opened);
+        say_cause(console, outcome);
         // The echo showed no plain file: the stored name lets the user give
         // one with -f.
         if (outcome.stored_name) {
@@ -80,6 +94,25 @@ void say_outcome(const Console& console, const ModeOutcome& outcome)
     case Outcome::key_file_not_written:
         say(console, Message::key_file_not_written);
         return;
+    case Outcome::plain_file_changed:
+        say(console, Message::plain_file_changed);
+        return;
+    case Outcome::crypted_file_changed:
+        say(console, Message::crypted_file_not_read);
+        return;
+    case Outcome::key_file_changed:
+        say(console, Message::key_file_not_read);
+        return;
+    }
+}
+
+}  // namespace
+
+void say_outcome(const Console& console, const ModeOutcome& outcome)
+{
+    say_outcome_lines(console, outcome);
+    if (outcome.outcome != Outcome::plain_file_not_opened) {
+        say_cause(console, outcome);
     }
 }
 

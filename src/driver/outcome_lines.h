@@ -15,6 +15,8 @@
 // outcomes; for a decryption its verdict after "File decrypted!" (and that
 // the existing file was kept); for a plain file that cannot be opened under
 // the name from the crypted file, the stored name (shown_name) after it.
+// A failed file step whose cause the system told gets the reason line
+// (say_reason) second, right after its error.
 void say_outcome(const Console& console, const ModeOutcome& outcome);
 
 // A mode's events as the editions show them: each notice as its lines on

@@ -57,7 +57,7 @@ std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> byte
     return crc;
 }
 
-Result<std::uint32_t> file_crc32(const char* path, const FileLayer& files, FileRole role)
+Result<std::uint32_t> file_crc32(const char* path, const FileLayer& files, FileRole role, std::uint64_t* length)
 {
     Result<InputFile> file = InputFile::open(files, path, InputFile::Accept::any_file, role);
     if (!file) {
@@ -71,6 +71,9 @@ Result<std::uint32_t> file_crc32(const char* path, const FileLayer& files, FileR
             return count.error();
         }
         if (*count == 0) {
+            if (length != nullptr) {
+                *length = file->delivered();
+            }
             return ~crc;
         }
         crc = crc32_update(crc, std::span(chunk.data(), *count));

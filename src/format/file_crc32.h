@@ -11,9 +11,9 @@
 // caller may hold the file open too); the file is never changed. Fails when
 // it cannot be opened, and likewise when a read fails before the end: a CRC
 // of part of a file would pass for the file's own. The caller says so. The
-// failures carry `role`.
+// failures carry `role`. With `length`, the bytes it read go there.
 Result<std::uint32_t> file_crc32(const char* path, const FileLayer& files = system_file_layer(),
-                                 FileRole role = FileRole::none);
+                                 FileRole role = FileRole::none, std::uint64_t* length = nullptr);
 
 // Carries a CRC-32 register over `bytes`. A whole CRC starts the register at
 // CRC32_START and complements it at the end.

@@ -105,6 +105,34 @@ const char* german_text(Message id)
         return "Gespeicherter Name: %s";
     case Message::random_numbers_not_drawn:
         return "Fehler: Es konnten keine Zufallszahlen gezogen werden!";
+    case Message::plain_file_changed:
+        return "Fehler: Die Klardatei hat sich beim Lesen geaendert!";
+    case Message::reason_no_such_file:
+        return "Grund: Datei oder Verzeichnis nicht vorhanden";
+    case Message::reason_is_a_folder:
+        return "Grund: Es ist ein Verzeichnis";
+    case Message::reason_not_a_folder:
+        return "Grund: Ein Teil des Pfades ist kein Verzeichnis";
+    case Message::reason_permission_denied:
+        return "Grund: Zugriff verweigert";
+    case Message::reason_read_only_file_system:
+        return "Grund: Das Dateisystem ist nur lesbar";
+    case Message::reason_disk_full:
+        return "Grund: Kein Platz mehr auf dem Datentraeger";
+    case Message::reason_quota_exceeded:
+        return "Grund: Das Kontingent ist ueberschritten";
+    case Message::reason_name_too_long:
+        return "Grund: Der Name ist zu lang";
+    case Message::reason_too_many_links:
+        return "Grund: Zu viele Verknuepfungen";
+    case Message::reason_input_output_error:
+        return "Grund: Ein-/Ausgabefehler";
+    case Message::reason_file_too_large:
+        return "Grund: Die Datei ist zu gross";
+    case Message::reason_busy:
+        return "Grund: Die Datei oder das Geraet ist belegt";
+    case Message::reason_other:
+        return "Grund: Systemfehler %d";
 
     case Message::authentication_differs:
         return "Fehler: Die beiden Eingaben der Authentisierung sind verschieden!";

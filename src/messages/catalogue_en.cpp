@@ -103,6 +103,34 @@ const char* english_text(Message id)
         return "Stored name: %s";
     case Message::random_numbers_not_drawn:
         return "Error: No random numbers could be drawn!";
+    case Message::plain_file_changed:
+        return "Error: The plain file changed while it was read!";
+    case Message::reason_no_such_file:
+        return "Reason: No such file or folder";
+    case Message::reason_is_a_folder:
+        return "Reason: It is a folder";
+    case Message::reason_not_a_folder:
+        return "Reason: A part of the path is not a folder";
+    case Message::reason_permission_denied:
+        return "Reason: Permission denied";
+    case Message::reason_read_only_file_system:
+        return "Reason: Read-only file system";
+    case Message::reason_disk_full:
+        return "Reason: No space left on the device";
+    case Message::reason_quota_exceeded:
+        return "Reason: Disk quota exceeded";
+    case Message::reason_name_too_long:
+        return "Reason: The name is too long";
+    case Message::reason_too_many_links:
+        return "Reason: Too many links";
+    case Message::reason_input_output_error:
+        return "Reason: Input/output error";
+    case Message::reason_file_too_large:
+        return "Reason: The file is too large";
+    case Message::reason_busy:
+        return "Reason: The file or device is busy";
+    case Message::reason_other:
+        return "Reason: System error %d";
 
     case Message::authentication_missing:
         return "Error: The authentication is missing";

@@ -62,6 +62,22 @@ enum class Message {
     plain_file_exists,   // %s the name taken from the crypted file, as shown_name gives it
     stored_name_shown,   // %s the name stored in the crypted file, as shown_name gives it
     random_numbers_not_drawn,
+    plain_file_changed,
+
+    // Why a file step failed: the line after its error (reason_line.h).
+    reason_no_such_file,
+    reason_is_a_folder,
+    reason_not_a_folder,
+    reason_permission_denied,
+    reason_read_only_file_system,
+    reason_disk_full,
+    reason_quota_exceeded,
+    reason_name_too_long,
+    reason_too_many_links,
+    reason_input_output_error,
+    reason_file_too_large,
+    reason_busy,
+    reason_other,  // %d the system's error number
 
     // Key-file generation.
     authentication_missing,

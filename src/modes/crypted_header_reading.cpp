@@ -20,7 +20,13 @@ HeaderReading read_crypted_header(const char* crypted_path, const char* key_path
         reading.outcome = HeaderReadOutcome::key_not_opened;
         return reading;
     }
-    Result<Cipher> header_cipher = load_cipher(*key, 0, 0);
+    // The length now is the one the key material is read to.
+    const auto key_length = key_file_length(*key);
+    if (!key_length) {
+        reading.outcome = HeaderReadOutcome::key_not_read;
+        return reading;
+    }
+    Result<Cipher> header_cipher = load_cipher(*key, *key_length, 0, 0);
     if (!header_cipher) {
         reading.outcome = HeaderReadOutcome::key_not_read;
         return reading;
@@ -35,11 +41,6 @@ HeaderReading read_crypted_header(const char* crypted_path, const char* key_path
     header_cipher->xor_bytes(window);
     if (!header_is_well_formed(window)) {
         reading.outcome = HeaderReadOutcome::wrong_key_or_damaged;
-        return reading;
-    }
-    const auto key_length = key_file_length(*key);
-    if (!key_length) {
-        reading.outcome = HeaderReadOutcome::key_not_read;
         return reading;
     }
     reading.header = decode_header(window);

@@ -9,6 +9,7 @@
 #include "format/base_name.h"
 #include "format/crypted_header.h"
 #include "format/file_crc32.h"
+#include "modes/input_unchanged.h"
 #include "modes/key_material_file.h"
 #include "modes/keystream_combine.h"
 #include "modes/mode_failure.h"
@@ -37,9 +38,17 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
     if (!crypted) {
         return file_failure(Outcome::crypted_file_not_opened, crypted.error());
     }
+    const std::optional<InputFile::Version> crypted_at_start = crypted->version();
     Result<InputFile> key = InputFile::open(files, key_path, InputFile::Accept::by_position, FileRole::key);
     if (!key) {
         return file_failure(Outcome::key_file_not_opened, key.error());
+    }
+    const std::optional<InputFile::Version> key_at_start = key->version();
+    // The length the key file has now is the one it keeps for the run: bytes
+    // it promised and does not give are no key material.
+    const Result<std::uint32_t> key_length = key_file_length(*key);
+    if (!key_length) {
+        return file_failure(Outcome::key_file_not_read, key_length.error());
     }
 
     // The header is decrypted in memory; the crypted file is never written.
@@ -49,9 +58,9 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
     {
         // The header's key material makes a cipher of its own, wiped once
         // the header is decrypted.
-        Result<Cipher> header_cipher = load_cipher(*key, 0, 0);
+        Result<Cipher> header_cipher = load_cipher(*key, *key_length, 0, 0);
         if (!header_cipher) {
-            return file_failure(Outcome::key_file_not_read, header_cipher.error());
+            return key_read_failure(header_cipher.error());
         }
         const Result<std::size_t> read = crypted->read(window_bytes);
         if (!read) {
@@ -88,10 +97,6 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
         take_stored_name(base_name(stored_name), plain_path);
     }
 
-    const Result<std::uint32_t> key_length = key_file_length(*key);
-    if (!key_length) {
-        return failure(Outcome::key_file_not_read, key_length.error());
-    }
     const std::uint32_t required =
         std::max(header.mix_offset + std::uint32_t{MIX_BLOCK_SIZE},
                  header.wheel_offset + std::uint32_t{WHEEL_BLOCK_SIZE});
@@ -135,9 +140,12 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
     }
     events.notice(Notice::working);
 
-    Result<Cipher> body_cipher = load_cipher(*key, header.mix_offset, header.wheel_offset);
+    Result<Cipher> body_cipher = load_cipher(*key, *key_length, header.mix_offset, header.wheel_offset);
     if (!body_cipher) {
-        return failure(Outcome::key_file_not_read, body_cipher.error());
+        return named(key_read_failure(body_cipher.error()));
+    }
+    if (!input_unchanged(*key, key_at_start)) {
+        return outcome(Outcome::key_file_changed);
     }
     // The CRC-32 is taken from the bytes as they are written, so the check
     // is decided before the plain file takes its place. A well-formed header
@@ -157,6 +165,9 @@ ModeOutcome decrypt_file(const char* crypted_path, const char* key_path, PlainPa
         return failure(body.error().file == FileRole::crypted ? Outcome::crypted_file_not_read
                                                               : Outcome::plain_file_not_written,
                        body.error());
+    }
+    if (!input_unchanged(*crypted, crypted_at_start, {crypted->delivered()})) {
+        return outcome(Outcome::crypted_file_changed);
     }
     const bool verified = ~crc == header.plain_crc;
     // Garbage never replaces a file that was there; into a new name it

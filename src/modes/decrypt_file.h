@@ -27,7 +27,11 @@
 // not change decrypts too, and so does a pipe, standard input or a FIFO. A
 // plain path naming the crypted file, the key file or `parameter_file` (the
 // run's parameter file, when it is a regular file) is refused; on any failure
-// the plain path keeps what it held. Notice::working comes once every check
+// the plain path keeps what it held. The key material is read before the
+// body; a key file that ends before its length or changes meanwhile is
+// key_file_changed, and a regular crypted file whose size or change time
+// differs when the body is done, or that was not read to its size, is
+// crypted_file_changed: nothing is committed. Notice::working comes once every check
 // has passed and the plain file is open. The header and the body each have a
 // cipher of their own, wiped on every way out. A given `plain_path` replaces
 // what has its name, unless `given_path` is IfTargetExists::fail: then it is

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cipher/key_material.h"
 #include "modes/encrypt_file.h"
 #include "testing/crypt_test_files.h"
 #include "testing/printed_modes_testing.h"
@@ -348,8 +349,9 @@ TEST(DecryptFile, AStoredNameIsShownWhenItsFileCannotBeMade)
     const FileLayer& files = faulty_file_layer();
     faults().creating_open_errno = EACCES;
     PlainPath target{};
-    EXPECT_EQ(decrypt("C", target, files), (std::vector<std::string>{english_text(Message::plain_file_not_opened),
-                                                                     "Stored name: LETTER.TXT"}));
+    EXPECT_EQ(decrypt("C", target, files),
+              (std::vector<std::string>{english_text(Message::plain_file_not_opened),
+                                        english_text(Message::reason_permission_denied), "Stored name: LETTER.TXT"}));
     EXPECT_EQ(folder.entries(), (Names{"C", "KEY"}));
 }
 
@@ -386,9 +388,15 @@ TEST(DecryptFile, PlainFileThatCannotBeCreatedChangesNothing)
     write_bytes("C", crypted_from_parts(key, make_header(10, 20, "X", 0), {4, 5}));
     const Bytes crypted = *read_bytes("C");
     std::filesystem::create_directory("DIR");
-    for (const char* given : {"NO/X", "DIR", "."}) {
+    struct Case {
+        const char* given;
+        Message reason;
+    };
+    for (const auto& [given, reason] : {Case{"NO/X", Message::reason_no_such_file},
+                                        Case{"DIR", Message::reason_is_a_folder}, Case{".", Message::reason_is_a_folder},
+                                        Case{"KEY/X", NOT_A_FOLDER}}) {
         PlainPath target = plain_path_of(given);
-        EXPECT_EQ(decrypt("C", target), english_lines({Message::plain_file_not_opened})) << given;
+        EXPECT_EQ(decrypt("C", target), english_lines({Message::plain_file_not_opened, reason})) << given;
         EXPECT_EQ(read_bytes("C"), crypted);
         EXPECT_EQ(folder.entries(), (Names{"C", "DIR", "KEY"}));
     }
@@ -402,10 +410,11 @@ TEST(DecryptFile, MissingFilesAreReported)
     write_bytes("C", crypted_from_parts(key, make_header(10, 20, "X", 0), {4, 5}));
     const Bytes crypted = *read_bytes("C");
     PlainPath target{};
-    EXPECT_EQ(decrypt("MISSING", target), english_lines({Message::crypted_file_not_opened}));
-    EXPECT_EQ(decrypt("", target), english_lines({Message::crypted_file_not_opened}));
+    EXPECT_EQ(decrypt("MISSING", target),
+              english_lines({Message::crypted_file_not_opened, Message::reason_no_such_file}));
+    EXPECT_EQ(decrypt("", target), english_lines({Message::crypted_file_not_opened, Message::reason_no_such_file}));
     EXPECT_EQ(decrypt("C", target, system_file_layer(), "MISSING"),
-              english_lines({Message::key_file_not_opened}));
+              english_lines({Message::key_file_not_opened, Message::reason_no_such_file}));
     EXPECT_EQ(folder.entries(), (Names{"C", "KEY"}));
     EXPECT_EQ(read_bytes("C"), crypted);
     EXPECT_STREQ(target.data(), "");
@@ -580,12 +589,17 @@ TEST(DecryptFile, ReadWriteAndCloseFailuresLeaveNoPlainFile)
         const char* what;
         void (*set_fault)(FileFaults&);
         Message message;
+        Message reason;
     };
     const Case cases[] = {
-        {"write", [](FileFaults& f) { f.write_budget = 0; }, Message::plain_file_not_written},
-        {"close", [](FileFaults& f) { f.fail_close_written = true; }, Message::plain_file_not_written},
-        {"rename", [](FileFaults& f) { f.rename_errno = EIO; }, Message::plain_file_not_written},
-        {"read", [](FileFaults& f) { f.fail_path_reads = true; }, Message::crypted_file_not_read},
+        {"write", [](FileFaults& f) { f.write_budget = 0; }, Message::plain_file_not_written,
+         Message::reason_disk_full},
+        {"close", [](FileFaults& f) { f.fail_close_written = true; }, Message::plain_file_not_written,
+         Message::reason_input_output_error},
+        {"rename", [](FileFaults& f) { f.rename_errno = EBUSY; }, Message::plain_file_not_written,
+         Message::reason_busy},
+        {"read", [](FileFaults& f) { f.fail_path_reads = true; }, Message::crypted_file_not_read,
+         Message::reason_input_output_error},
     };
     const Bytes key = random_bytes(3000, 22);
     const Bytes plain = random_bytes(150'000, 23);
@@ -600,8 +614,9 @@ TEST(DecryptFile, ReadWriteAndCloseFailuresLeaveNoPlainFile)
         c.set_fault(faults());
         PlainPath target = plain_path_of("X");
         const auto lines = decrypt("C", target, files);
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back(), english_text(c.message)) << c.what;
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], english_text(c.message)) << c.what;
+        EXPECT_EQ(lines.back(), english_text(c.reason)) << c.what;
         EXPECT_EQ(read_bytes("X"), (Bytes{'o', 'l', 'd'})) << c.what;
         EXPECT_EQ(read_bytes("C"), crypted);
         EXPECT_EQ(folder.entries(), (Names{"C", "KEY", "X"})) << c.what;
@@ -618,8 +633,55 @@ TEST(DecryptFile, KeyFileReadFailureIsReported)
     faults().path = "KEY";
     faults().fail_path_reads = true;
     PlainPath target{};
-    EXPECT_EQ(decrypt("C", target, files), english_lines({Message::key_file_not_read}));
+    EXPECT_EQ(decrypt("C", target, files), english_lines({Message::key_file_not_read, Message::reason_input_output_error}));
     EXPECT_FALSE(file_exists("X"));
+}
+
+// A crypted file that changes while it is decrypted, or a key file cut
+// while its key material is read, gives no plain file; an existing one
+// stays as it was.
+TEST(DecryptFile, InputsThatChangeWhileTheyAreReadGiveNoPlainFile)
+{
+    const Bytes key = random_bytes(3000, 51);
+    const Bytes plain = random_bytes(100'000, 52);
+    struct Case {
+        const char* name;
+        const char* path;  // the file that changes
+        std::size_t at;    // bytes of it read when it changes
+        void (*change)();
+        Message message;
+    };
+    const Case cases[] = {
+        {"crypted file grows", "C", 50'000,
+         [] {
+             std::FILE* crypted = std::fopen("C", "ab");
+             std::fputs("more", crypted);
+             std::fclose(crypted);
+         },
+         Message::crypted_file_not_read},
+        {"crypted file cut", "C", 50'000, [] { std::filesystem::resize_file("C", 60'000); },
+         Message::crypted_file_not_read},
+        {"key file cut", "KEY", MIX_BLOCK_SIZE + WHEEL_BLOCK_SIZE, [] { std::filesystem::resize_file("KEY", 1000); },
+         Message::key_file_not_read},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkFolder folder;
+        write_bytes("KEY", key);
+        write_bytes("C", crypted_from_parts(key, make_header(1200, 1500, "X", reference_crc32(plain)), plain));
+        write_bytes("X", {'o', 'l', 'd'});
+        const FileLayer& files = faulty_file_layer();
+        faults().path = c.path;
+        faults().change_after = c.at;
+        faults().change = c.change;
+        PlainPath target = plain_path_of("X");
+        const auto lines = decrypt("C", target, files);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), english_text(c.message));
+        EXPECT_FALSE(faults().change) << "the change was made";
+        EXPECT_EQ(read_bytes("X"), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(folder.entries(), (Names{"C", "KEY", "X"}));
+    }
 }
 
 }  // namespace

@@ -20,7 +20,13 @@
 // file, the key file or `parameter_file` (the run's parameter file, when it
 // is a regular file), a key file under 1376 bytes, a `random` source that
 // fails (before a byte is written), and any read, write or close failure
-// each end the run with their Outcome. Notice::working comes once every
+// each end the run with their Outcome. The key material of the header and of
+// the body is read once, before the body: a key file that ends before its
+// length or changes meanwhile is key_file_changed. A plain file whose size
+// or change time differs when the body is done from what it was when it was
+// opened, or whose passes read a number of bytes other than its size, is
+// plain_file_changed, and nothing is committed.
+// Notice::working comes once every
 // check has passed; Notice::crc_file_not_opened when a plain file read
 // twice cannot be read for its CRC-32 (the header gets 1, and the run goes
 // on). The two offsets into the key file come from `random`. The header and

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cipher/key_material.h"
 #include "modes/decrypt_file.h"
 #include "system/given_random_source.h"
 #include "testing/crypt_test_files.h"
@@ -157,14 +159,17 @@ TEST(EncryptFile, FailuresBeforeWritingLeaveTheCryptedPathAsItWas)
         const char* crypted;
         const char* key;
         Message message;
+        std::optional<Message> reason;
     };
     const Case cases[] = {
-        {"MISSING", "OUT", "KEY", Message::plain_file_not_opened},
-        {"P", "OUT", "MISSING", Message::key_file_not_opened},
-        {"P", "OUT", "", Message::key_file_not_opened},
-        {"P", "NO/OUT", "KEY", Message::crypted_file_not_opened},
-        {"P", "", "KEY", Message::crypted_file_not_opened},
-        {"", "OUT", "KEY", Message::plain_file_not_opened},
+        {"MISSING", "OUT", "KEY", Message::plain_file_not_opened, Message::reason_no_such_file},
+        {"P", "OUT", "MISSING", Message::key_file_not_opened, Message::reason_no_such_file},
+        {"P", "OUT", "", Message::key_file_not_opened, Message::reason_no_such_file},
+        {"P", "NO/OUT", "KEY", Message::crypted_file_not_opened, Message::reason_no_such_file},
+        {"P", "", "KEY", Message::crypted_file_not_opened, Message::reason_no_such_file},
+        {"", "OUT", "KEY", Message::plain_file_not_opened, Message::reason_no_such_file},
+        {"P", "P/OUT", "KEY", Message::crypted_file_not_opened, NOT_A_FOLDER},
+        {".", "OUT", "KEY", Message::plain_file_not_opened, Message::reason_is_a_folder},
     };
     for (const Case& c : cases) {
         WorkFolder folder;
@@ -173,7 +178,8 @@ TEST(EncryptFile, FailuresBeforeWritingLeaveTheCryptedPathAsItWas)
         write_bytes("OUT", {'o', 'l', 'd'});
         CapturedConsole out;
         encrypt_printing(c.plain, c.crypted, c.key, out.console());
-        EXPECT_EQ(lines_of(out), english_lines({c.message})) << c.plain << " " << c.crypted;
+        EXPECT_EQ(lines_of(out), c.reason ? english_lines({c.message, *c.reason}) : english_lines({c.message}))
+            << c.plain << " " << c.crypted;
         EXPECT_EQ(read_bytes("OUT"), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(folder.entries(), (Names{"KEY", "OUT", "P"}));
     }
@@ -232,11 +238,12 @@ TEST(EncryptFile, WriteAndCloseFailuresLeaveNoCryptedFile)
     struct Case {
         const char* what;
         void (*set_fault)(FileFaults&);
+        Message reason;
     };
     const Case cases[] = {
-        {"write", [](FileFaults& f) { f.write_budget = 0; }},
-        {"close", [](FileFaults& f) { f.fail_close_written = true; }},
-        {"rename", [](FileFaults& f) { f.rename_errno = EIO; }},
+        {"write", [](FileFaults& f) { f.write_budget = 0; }, Message::reason_disk_full},
+        {"close", [](FileFaults& f) { f.fail_close_written = true; }, Message::reason_input_output_error},
+        {"rename", [](FileFaults& f) { f.rename_errno = EROFS; }, Message::reason_read_only_file_system},
     };
     for (const Case& c : cases) {
         WorkFolder folder;
@@ -248,7 +255,7 @@ TEST(EncryptFile, WriteAndCloseFailuresLeaveNoCryptedFile)
         CapturedConsole out;
         encrypt_printing("P", "OUT", "KEY", out.console(), files);
         EXPECT_EQ(lines_of(out),
-                  english_lines({Message::please_wait, Message::crypted_file_not_written}))
+                  english_lines({Message::please_wait, Message::crypted_file_not_written, c.reason}))
             << c.what;
         EXPECT_EQ(read_bytes("OUT"), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(folder.entries(), (Names{"KEY", "OUT", "P"})) << c.what;
@@ -266,8 +273,9 @@ TEST(EncryptFile, ReadFailureOfThePlainFileIsReported)
     CapturedConsole out;
     encrypt_printing("P", "OUT", "KEY", out.console(), files);
     const auto lines = lines_of(out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), english_text(Message::plain_file_not_read));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], english_text(Message::plain_file_not_read));
+    EXPECT_EQ(lines.back(), english_text(Message::reason_input_output_error));
     EXPECT_FALSE(file_exists("OUT"));
     EXPECT_EQ(folder.entries(), (Names{"KEY", "P"}));
 }
@@ -286,7 +294,7 @@ TEST(EncryptFile, PlainFileThatFailsItsCrcReadBeforeAHeaderFirstBodyIsReported)
     CapturedConsole out;
     encrypt_printing("P", NULL_DEVICE, "KEY", out.console(), files);
     EXPECT_EQ(lines_of(out), english_lines({Message::please_wait, Message::crc_file_not_opened,
-                                            Message::plain_file_not_read}));
+                                            Message::plain_file_not_read, Message::reason_input_output_error}));
     EXPECT_EQ(folder.entries(), (Names{"KEY", "P"}));
 }
 
@@ -308,7 +316,7 @@ TEST(EncryptFile, KeyFileThatIsNoRegularFileIsReadThrough)
     faults().fail_path_reads = true;
     CapturedConsole failing;
     encrypt_printing("P", "OUT2", "KEY", failing.console(), files);
-    EXPECT_EQ(lines_of(failing), english_lines({Message::key_file_not_read}));
+    EXPECT_EQ(lines_of(failing), english_lines({Message::key_file_not_read, Message::reason_input_output_error}));
     EXPECT_FALSE(file_exists("OUT2"));
 }
 
@@ -461,6 +469,105 @@ TEST(EncryptFile, TwoEncryptionsOfOneFileTakeOtherKeyMaterial)
     const Decoded two = decrypt_header(*read_bytes("TWO"), key, 1);
     EXPECT_TRUE(one.mix_offset != two.mix_offset || one.wheel_offset != two.wheel_offset);
     EXPECT_NE(read_bytes("ONE"), read_bytes("TWO"));
+}
+
+// ---- inputs that change under a run ------------------------------------------------
+
+// The key file is read once, before the body: replaced or cut while the
+// plain file is read, it changes nothing, and the crypted file decrypts with
+// the key file as it was when the run began.
+TEST(EncryptFile, AKeyFileReplacedOrCutDuringTheBodyChangesNothing)
+{
+    const Bytes key = random_bytes(3000, 41);
+    const Bytes plain = random_bytes(100'000, 42);
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "replaced");
+        WorkFolder folder;
+        write_bytes("KEY", key);
+        write_bytes("P", plain);
+        const FileLayer& files = faulty_file_layer();
+        faults().path = "P";
+        faults().change_after = 50'000;
+        faults().change = [cut] {
+            if (cut) {
+                std::filesystem::resize_file("KEY", 100);
+            } else {
+                write_bytes("KEY", random_bytes(3000, 43));  // cp other.key KEY
+            }
+        };
+        CapturedConsole out;
+        encrypt_printing("P", "OUT", "KEY", out.console(), files);
+        EXPECT_EQ(lines_of(out), success_lines);
+        expect_crypted(*read_bytes("OUT"), key, "P", plain);
+    }
+}
+
+// A key file that ends before the length it had when the run began is not
+// padded: the run fails and the crypted path keeps what it held.
+TEST(EncryptFile, AKeyFileCutWhileItsKeyMaterialIsReadEndsTheRun)
+{
+    WorkFolder folder;
+    write_bytes("KEY", random_bytes(3000, 44));
+    write_bytes("P", random_bytes(1000, 45));
+    write_bytes("OUT", {'o', 'l', 'd'});
+    const FileLayer& files = faulty_file_layer();
+    faults().path = "KEY";
+    faults().change_after = MIX_BLOCK_SIZE + WHEEL_BLOCK_SIZE;  // the header's key material is read
+    faults().change = [] { std::filesystem::resize_file("KEY", 1000); };
+    CapturedConsole out;
+    encrypt_printing("P", "OUT", "KEY", out.console(), files);
+    EXPECT_EQ(lines_of(out), english_lines({Message::key_file_not_read}));
+    EXPECT_EQ(read_bytes("OUT"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(folder.entries(), (Names{"KEY", "OUT", "P"}));
+}
+
+// A plain file that grows or shrinks while it is read gives no crypted
+// file: what was read is of no one version of it. Into a file the plain file
+// is read once; into a device (a pipe, say) twice, the CRC-32 first, and a
+// change in either pass counts.
+TEST(EncryptFile, APlainFileThatChangesWhileItIsReadIsNotEncrypted)
+{
+    constexpr std::size_t SIZE = 100'000;
+    struct Case {
+        const char* name;
+        const char* crypted;
+        std::size_t at;  // bytes of the plain file read when it changes
+        bool grow;
+    };
+    const Case cases[] = {
+        {"grows, read once", "OUT", SIZE / 2, true},
+        {"cut, read once", "OUT", SIZE / 2, false},
+        {"grows at the end, read once", "OUT", SIZE, true},
+        {"grows in the CRC-32 pass", NULL_DEVICE, SIZE / 2, true},
+        {"cut in the CRC-32 pass", NULL_DEVICE, SIZE / 2, false},
+        {"grows between the passes", NULL_DEVICE, SIZE, true},
+        {"cut in the body's pass", NULL_DEVICE, SIZE + SIZE / 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkFolder folder;
+        write_bytes("KEY", random_bytes(3000, 46));
+        write_bytes("P", random_bytes(SIZE, 47));
+        write_bytes("OUT", {'o', 'l', 'd'});
+        const FileLayer& files = faulty_file_layer();
+        faults().path = "P";
+        faults().change_after = c.at;
+        faults().change = [grow = c.grow] {
+            if (grow) {
+                std::FILE* plain = std::fopen("P", "ab");
+                std::fputs("more", plain);
+                std::fclose(plain);
+            } else {
+                std::filesystem::resize_file("P", 30'000);
+            }
+        };
+        CapturedConsole out;
+        encrypt_printing("P", c.crypted, "KEY", out.console(), files);
+        EXPECT_EQ(lines_of(out), english_lines({Message::please_wait, Message::plain_file_changed}));
+        EXPECT_FALSE(faults().change) << "the change was made";
+        EXPECT_EQ(read_bytes("OUT"), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(folder.entries(), (Names{"KEY", "OUT", "P"}));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 
 #include "testing/crypt_test_files.h"
 
@@ -48,17 +49,47 @@ TEST(ReadKeyBlock, BytesPastTheEndReadAsFF)
     auto key = InputFile::open(system_file_layer(), "KEY");
     ASSERT_TRUE(key);
     std::array<std::uint8_t, 256> block;
-    ASSERT_TRUE(read_key_block(*key, 100, block));
+    ASSERT_TRUE(read_key_block(*key, 300, 100, block));
     for (std::size_t i = 0; i < block.size(); ++i) {
         EXPECT_EQ(block[i], i < 200 ? key_bytes[100 + i] : 0xFF) << i;
     }
-    ASSERT_TRUE(read_key_block(*key, 5000, block));
+    ASSERT_TRUE(read_key_block(*key, 300, 5000, block));
     for (const std::uint8_t byte : block) {
         EXPECT_EQ(byte, 0xFF);
     }
     // A later block at the start reads the file's bytes again.
-    ASSERT_TRUE(read_key_block(*key, 0, block));
+    ASSERT_TRUE(read_key_block(*key, 300, 0, block));
     EXPECT_EQ(Bytes(block.begin(), block.end()), Bytes(key_bytes.begin(), key_bytes.begin() + 256));
+}
+
+// The length is the key file's when the run began: what the file holds past
+// it now does not count, and bytes it promised and no longer has are no
+// key material.
+TEST(ReadKeyBlock, TheLengthAtTheStartDecidesWhatIsReadAndWhatIsMissing)
+{
+    WorkFolder folder;
+    const Bytes key_bytes = random_bytes(300, 6);
+    write_bytes("KEY", key_bytes);
+    auto key = InputFile::open(system_file_layer(), "KEY");
+    ASSERT_TRUE(key);
+    std::array<std::uint8_t, 256> block;
+    // Grown to 300 bytes from the 200 it had.
+    ASSERT_TRUE(read_key_block(*key, 200, 100, block));
+    EXPECT_EQ(Bytes(block.begin(), block.begin() + 100), Bytes(key_bytes.begin() + 100, key_bytes.begin() + 200));
+    EXPECT_EQ(Bytes(block.begin() + 100, block.end()), Bytes(156, 0xFF));
+    // Cut to 300 bytes from the 400 it had: the block is not padded, and no
+    // error of the system's is told.
+    const Result<void> cut = read_key_block(*key, 400, 100, block);
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().number, 0);
+    // A failed read is told apart from a cut file.
+    write_bytes("KEY2", key_bytes);
+    const FileLayer failing_reads = reads_that_fail_after(50);
+    auto failing = InputFile::open(failing_reads, "KEY2");
+    ASSERT_TRUE(failing);
+    const Result<void> failed = read_key_block(*failing, 300, 0, block);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().number, EIO);
 }
 
 // Each read of the key file, by where its bytes go and how many it asks for.
@@ -86,7 +117,7 @@ TEST(ReadKeyBlock, ReadsStraightIntoTheBlock)
     ASSERT_TRUE(key);
     key_reads.clear();
     std::array<std::uint8_t, 1376> block;
-    ASSERT_TRUE(read_key_block(*key, 100'000, block));
+    ASSERT_TRUE(read_key_block(*key, 200'000, 100'000, block));
     ASSERT_FALSE(key_reads.empty());
     EXPECT_EQ(key_reads.front().into, block.data());
     EXPECT_EQ(key_reads.front().count, block.size());
@@ -108,7 +139,7 @@ TEST(LoadCipher, BuildsTheCipherFromTheTwoBlocks)
         std::uint32_t wheel;
     };
     for (const Case c : {Case{0, 0}, Case{1744, 624}, Case{3744, 2624}, Case{3900, 3000}}) {
-        Result<Cipher> cipher = load_cipher(*key, c.mix, c.wheel);
+        Result<Cipher> cipher = load_cipher(*key, 4000, c.mix, c.wheel);
         ASSERT_TRUE(cipher);
         Bytes stream(64);
         for (auto& byte : stream) {

@@ -96,8 +96,8 @@ TEST_F(MakeKeyFileTest, WarningsComeBeforeTheCreationError)
 {
     EXPECT_EQ(make("secret", 10, "missing/key"),
               lines({Message::length_warning_1, Message::length_warning_2, Message::length_warning_3,
-                     Message::key_file_not_opened}));
-    EXPECT_EQ(make("secret", 3000, ""), lines({Message::key_file_not_opened}));  // the folder itself
+                     Message::key_file_not_opened, Message::reason_no_such_file}));
+    EXPECT_EQ(make("secret", 3000, ""), lines({Message::key_file_not_opened, Message::reason_is_a_folder}));  // the folder itself
     EXPECT_TRUE(folder.names().empty());
 }
 
@@ -170,11 +170,13 @@ TEST_F(MakeKeyFileTest, AKeyFileThatCannotBeWrittenIsReportedAndLeavesNothing)
 {
     FileLayer full = system_file_layer();
     full.write = refusing_write;
-    EXPECT_EQ(make("secret", 70000, "new", full), lines({Message::please_wait, Message::key_file_not_written}));
+    EXPECT_EQ(make("secret", 70000, "new", full),
+              lines({Message::please_wait, Message::key_file_not_written, Message::reason_disk_full}));
     EXPECT_TRUE(folder.names().empty());
 
     write_whole_file(folder / "key", {1, 2, 3});
-    EXPECT_EQ(make("secret", 2000, "key", full), lines({Message::please_wait, Message::key_file_not_written}));
+    EXPECT_EQ(make("secret", 2000, "key", full),
+              lines({Message::please_wait, Message::key_file_not_written, Message::reason_disk_full}));
     EXPECT_EQ(read_whole_file(folder / "key"), (Bytes{1, 2, 3}));
     EXPECT_EQ(folder.names(), std::set<std::string>{"key"});
 }
@@ -186,7 +188,7 @@ TEST_F(MakeKeyFileTest, AFullDeviceIsReported)
     CapturedConsole captured;
     std::string authentication = "secret";
     make_key_file_printing(authentication, "/dev/full", 2000, captured.console());
-    EXPECT_EQ(captured.text(), lines({Message::please_wait, Message::key_file_not_written}));
+    EXPECT_EQ(captured.text(), lines({Message::please_wait, Message::key_file_not_written, Message::reason_disk_full}));
 }
 
 }  // namespace

@@ -14,3 +14,10 @@ inline ModeOutcome file_failure(Outcome outcome, const SystemError& error)
     }
     return result;
 }
+
+// The outcome of key material the key file did not give: a failed read, or
+// (no error number) a key file that ended before its length.
+inline ModeOutcome key_read_failure(const SystemError& error)
+{
+    return error.number != 0 ? file_failure(Outcome::key_file_not_read, error) : ModeOutcome{Outcome::key_file_changed};
+}

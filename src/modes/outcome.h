@@ -39,6 +39,12 @@ enum class Outcome : std::uint8_t {
     key_file_not_opened,  // -m: the key file cannot be made
     key_file_not_read,
     key_file_not_written,
+
+    // An input that changed while the run read it: what was read is of no
+    // one version of the file, and nothing is made from it.
+    plain_file_changed,    // -e: its size, change time or the bytes of a pass differ
+    crypted_file_changed,  // -d: likewise, for a regular crypted file
+    key_file_changed,      // -e, -d: the key file ends before its length, or changed
 };
 
 struct ModeOutcome {

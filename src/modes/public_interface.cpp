@@ -45,6 +45,9 @@ Outcome public_outcome(::Outcome outcome)
     case ::Outcome::key_file_not_opened: return Outcome::key_file_not_opened;
     case ::Outcome::key_file_not_read: return Outcome::key_file_not_read;
     case ::Outcome::key_file_not_written: return Outcome::key_file_not_written;
+    case ::Outcome::plain_file_changed: return Outcome::plain_file_changed;
+    case ::Outcome::crypted_file_changed: return Outcome::crypted_file_changed;
+    case ::Outcome::key_file_changed: return Outcome::key_file_changed;
     }
     return Outcome::crypted_file_not_read;  // not reached: every case returns above
 }

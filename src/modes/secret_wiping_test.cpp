@@ -44,16 +44,17 @@ PlainPath empty_plain_path()
 std::vector<ModeRun> mode_runs()
 {
     return {
-        // Encryption loads the body's key material first, the header's last.
+        // Encryption reads the header's key material first, then the body's,
+        // both before the body.
         {"encrypted", [](const Console& c) { encrypt_printing("P", "OUT", "KEY", c); }, "File encrypted!",
-         {std::nullopt, 0}},
+         {0, std::nullopt}},
         {"encrypt_write_fails",
          [](const Console& c) {
              const FileLayer& files = faulty_file_layer();
              faults().write_budget = 0;
              encrypt_printing("P", "OUT", "KEY", c, files);
          },
-         "Error: The encrypted file could not be written!", {std::nullopt, 0}},
+         "Error: The encrypted file could not be written!", {0, std::nullopt}},
         {"encrypt_key_missing", [](const Console& c) { encrypt_printing("P", "OUT", "NO_KEY", c); },
          "Error: The key file could not be opened!", {}},
         {"decrypted",
@@ -97,7 +98,10 @@ TEST_P(SecretWiping, LeavesNoKeyMaterialAndNoCipherState)
     WipeRecorder recorder;
     CapturedConsole out;
     mode.run(out.console());
-    const std::vector<std::string> lines = lines_of(out);
+    std::vector<std::string> lines = lines_of(out);
+    if (!lines.empty() && lines.back().starts_with("Reason: ")) {
+        lines.pop_back();  // why a file step failed
+    }
     ASSERT_FALSE(lines.empty());
     ASSERT_EQ(lines.back(), mode.last_line);
 

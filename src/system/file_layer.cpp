@@ -80,7 +80,7 @@ InputFile::InputFile(const FileLayer& files, int fd, FileIdentity identity, File
 
 InputFile::InputFile(InputFile&& other) noexcept
     : files_(other.files_), fd_(std::exchange(other.fd_, -1)), identity_(other.identity_), role_(other.role_),
-      failure_(other.failure_), begin_(0), end_(other.end_ - other.begin_)
+      failure_(other.failure_), delivered_(other.delivered_), begin_(0), end_(other.end_ - other.begin_)
 {
     std::copy(other.buffer_.begin() + static_cast<std::ptrdiff_t>(other.begin_),
               other.buffer_.begin() + static_cast<std::ptrdiff_t>(other.end_), buffer_.begin());
@@ -167,6 +167,7 @@ Result<std::size_t> InputFile::read_unbuffered(std::span<std::uint8_t> out)
         }
         got += *count;
     }
+    delivered_ += got;
     return got;
 }
 
@@ -202,6 +203,7 @@ Result<std::size_t> InputFile::read(std::span<std::uint8_t> out)
             end_ = *count;
         }
     }
+    delivered_ += got;
     return got;
 }
 
@@ -227,6 +229,15 @@ std::optional<std::uint64_t> InputFile::regular_size() const
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::optional<InputFile::Version> InputFile::version() const
+{
+    struct stat info;
+    if (files_->fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return Version{static_cast<std::uint64_t>(info.st_size), change_time_of(fd_, info)};
 }
 
 // ---- OutputFile ------------------------------------------------------------

@@ -45,6 +45,10 @@ public:
     // after a lost one is taken for the next.
     Result<std::size_t> read(std::span<std::uint8_t> buffer);
 
+    // The bytes read() and read_unbuffered() have handed over since the
+    // file was opened, seeks or not.
+    std::uint64_t delivered() const { return delivered_; }
+
     // Like read(), but straight into `buffer`, so that the bytes (key
     // material, say) are in no other memory. Only where nothing is buffered:
     // right after open() or seek().
@@ -57,6 +61,17 @@ public:
     // The size of a regular file, asked afresh at each call; nothing for a
     // device, FIFO or the like.
     std::optional<std::uint64_t> regular_size() const;
+
+    // What tells a regular file as it is now from the same file changed:
+    // its size and the moment of its last change, where the system tells
+    // one. Asked afresh at each call; nothing for a device, FIFO or the
+    // like, or when the system cannot tell.
+    struct Version {
+        std::uint64_t size;
+        std::optional<std::int64_t> changed;
+        friend bool operator==(const Version&, const Version&) = default;
+    };
+    std::optional<Version> version() const;
 
     // The file's identity as it was opened.
     FileIdentity identity() const { return identity_; }
@@ -79,6 +94,7 @@ private:
     FileIdentity identity_;
     FileRole role_;
     std::optional<SystemError> failure_;  // the failure every later step returns
+    std::uint64_t delivered_ = 0;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::array<std::uint8_t, 1 << 16> buffer_;

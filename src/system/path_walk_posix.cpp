@@ -114,7 +114,11 @@ bool link_may_be_followed(const struct stat& folder, const struct stat& link)
 // Makes `next`, a folder, the walk's current folder.
 bool enter(PathEnd& end, Descriptor next)
 {
-    if (!next.held() || ::fstat(next.get(), &end.folder_info) != 0 || !S_ISDIR(end.folder_info.st_mode)) {
+    if (!next.held() || ::fstat(next.get(), &end.folder_info) != 0) {
+        return false;
+    }
+    if (!S_ISDIR(end.folder_info.st_mode)) {
+        errno = ENOTDIR;
         return false;
     }
     end.folder = std::move(next);
@@ -145,6 +149,7 @@ bool others_may_write(const struct stat& folder)
 std::optional<PathEnd> walk_output_path(const std::string& path, bool follow_last)
 {
     if (path.empty() || path.back() == '/') {
+        errno = path.empty() ? ENOENT : EISDIR;
         return std::nullopt;
     }
     std::deque<std::string> parts = parts_of(path);
@@ -159,6 +164,7 @@ std::optional<PathEnd> walk_output_path(const std::string& path, bool follow_las
         const bool last = parts.empty();
         if (part == "." || part == "..") {
             if (last) {
+                errno = EISDIR;
                 return std::nullopt;  // a folder, never an output
             }
             if (part == ".." && !enter(end, Descriptor(::openat(end.folder.get(), "..", LOOKUP | O_DIRECTORY)))) {
@@ -173,7 +179,9 @@ std::optional<PathEnd> walk_output_path(const std::string& path, bool follow_las
                 end.name = part;  // the file to make
                 return end;
             }
+            const int error = errno;
             if (!link_by_name(end.folder.get(), part, info) || (last && !follow_last)) {
+                errno = error;
                 return std::nullopt;
             }
         } else if (::fstat(found.get(), &info) != 0) {
@@ -181,6 +189,7 @@ std::optional<PathEnd> walk_output_path(const std::string& path, bool follow_las
         }
         if (S_ISLNK(info.st_mode) && (follow_last || !last)) {
             if (++hops > MAX_LINK_HOPS) {
+                errno = ELOOP;
                 return std::nullopt;
             }
             // What such a link reads as is no path to the file it stands
@@ -194,6 +203,8 @@ std::optional<PathEnd> walk_output_path(const std::string& path, bool follow_las
             }
             const std::optional<std::string> text = link_text(found.get(), end.folder.get(), part);
             if (!link_may_be_followed(end.folder_info, info) || !text || (last && text->back() == '/')) {
+                // As the kernel refuses a link planted in a shared folder.
+                errno = !link_may_be_followed(end.folder_info, info) ? EACCES : text ? EISDIR : EIO;
                 return std::nullopt;
             }
             // A relative link goes on from the link's folder, the current one.
@@ -211,6 +222,7 @@ std::optional<PathEnd> walk_output_path(const std::string& path, bool follow_las
             continue;
         }
         if (S_ISDIR(info.st_mode)) {
+            errno = EISDIR;
             return std::nullopt;
         }
         end.name = part;

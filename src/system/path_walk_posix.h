@@ -62,5 +62,7 @@ bool others_may_write(const struct stat& folder);
 // the last part is not followed but returned as what has the name. Nothing
 // when the path is empty or ends in '/', "." or "..", a part before the last
 // is missing or no folder, the last is a folder, a link may not be followed
-// or cannot be read, or more than 40 links are met.
+// or cannot be read, or more than 40 links are met; errno then tells why
+// (EISDIR for a folder, ENOTDIR for a part that is none, ELOOP for too many
+// links, EACCES for a link that may not be followed).
 std::optional<PathEnd> walk_output_path(const std::string& path, bool follow_last);

@@ -46,6 +46,11 @@ bool readable_by_position(const FileLayer& files, int handle, const struct stat&
 // The identity of an open file; nothing when the system cannot tell it.
 std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handle);
 
+// When the open file `handle`, which `info` describes, last changed (its
+// bytes or its entry), in the system's own unit; nothing where the system
+// does not tell.
+std::optional<std::int64_t> change_time_of(int handle, const struct stat& info);
+
 // What an output path finally names, its links followed.
 struct OutputTarget {
     // A pipe, socket, terminal or device, opened for writing, or an open

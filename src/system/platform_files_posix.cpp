@@ -412,9 +412,15 @@ std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handl
     return FileIdentity{info.st_dev, info.st_ino};
 }
 
+std::optional<std::int64_t> change_time_of(int, const struct stat& info)
+{
+    return static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+}
+
 std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* target, bool new_name)
 {
     if (target == nullptr || *target == '\0') {
+        errno = ENOENT;
         return std::nullopt;
     }
     // Only a descriptor path as written is taken for the descriptor; one

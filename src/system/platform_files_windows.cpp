@@ -440,12 +440,23 @@ std::optional<FileIdentity> identity_of_handle(const FileLayer& files, int handl
                : FileIdentity{~std::uint64_t{0}, reinterpret_cast<std::uintptr_t>(handle_of(handle))};
 }
 
+std::optional<std::int64_t> change_time_of(int handle, const struct stat&)
+{
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandleEx(handle_of(handle), FileBasicInfo, &basic, sizeof basic)) {
+        return std::nullopt;
+    }
+    return basic.ChangeTime.QuadPart;  // in units of 100 ns
+}
+
 // Windows follows no links of its own making here, so `new_name` changes
 // nothing: the commit's move without replacing refuses a name taken since.
 std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* target, bool)
 {
     if (target == nullptr || *target == '\0' || name_start(target) == std::char_traits<char>::length(target)) {
-        return std::nullopt;  // no name: empty, or ending in a separator or a drive
+        // No name: empty, or ending in a separator or a drive.
+        errno = target == nullptr || *target == '\0' ? ENOENT : EISDIR;
+        return std::nullopt;
     }
     // Opening such a name reports it missing, and the output would fail only
     // at its rename, after all the work.
@@ -462,6 +473,7 @@ std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* t
         struct stat opened;
         if (files.fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode)) {
             files.close(fd);
+            errno = EISDIR;
             return std::nullopt;
         }
         if (!S_ISREG(opened.st_mode)) {
@@ -471,6 +483,12 @@ std::optional<OutputTarget> resolve_output(const FileLayer& files, const char* t
         files.close(fd);
         result.exists = true;
     } else if (errno != ENOENT) {
+        // A folder refuses opening for writing as access denied.
+        const std::optional<std::wstring> wide = wide_name(target);
+        const DWORD attributes = wide ? ::GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            errno = EISDIR;
+        }
         return std::nullopt;
     }
     // The folder ends at the last "\" or "/", or after a drive's ":". Windows

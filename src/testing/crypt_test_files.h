@@ -43,6 +43,10 @@ bool file_exists(const std::string& path);
 // `count` bytes of a pseudo-random run chosen by `seed`.
 Bytes random_bytes(std::size_t count, std::uint32_t seed);
 
+// The reason line of a path through a file as if it were a folder: Windows
+// tells it as a path that is not there.
+inline constexpr Message NOT_A_FOLDER = ON_WINDOWS ? Message::reason_no_such_file : Message::reason_not_a_folder;
+
 // What the console has printed, line by line.
 std::vector<std::string> lines_of(const CapturedConsole& console);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,12 +106,23 @@ ssize_t faulty_read(int fd, void* buffer, std::size_t count)
 {
     note("read");
     FileFaults& f = faults();
-    if (f.read_budget == 0 || (f.fail_path_reads && among(path_descriptors(), fd))) {
+    const bool of_path = among(path_descriptors(), fd);
+    if (f.read_budget == 0 || (f.fail_path_reads && of_path)) {
         return fail_with(EIO);
+    }
+    if (of_path && f.change) {
+        if (f.path_bytes_read >= f.change_after) {
+            std::exchange(f.change, nullptr)();
+        } else {
+            count = std::min(count, f.change_after - f.path_bytes_read);  // stops just at the point
+        }
     }
     const ssize_t got = system_file_layer().read(fd, buffer, std::min(count, f.read_budget));
     if (got > 0 && f.read_budget != UNLIMITED) {
         f.read_budget -= static_cast<std::size_t>(got);
+    }
+    if (got > 0 && of_path) {
+        f.path_bytes_read += static_cast<std::size_t>(got);
     }
     return got;
 }

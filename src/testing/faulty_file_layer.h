@@ -19,6 +19,12 @@ struct FileFaults {
     std::string path;                  // the file that the faults "of `path`" concern
     std::size_t read_budget = UNLIMITED;    // bytes all reads deliver before every read fails with EIO
     bool fail_path_reads = false;           // reads of `path` fail with EIO
+    // Run once, between two reads, when the reads of `path` (on all its
+    // descriptors) have delivered `change_after` bytes: a change made to the
+    // file by someone else at that very point of the run.
+    std::size_t change_after = UNLIMITED;
+    std::function<void()> change;
+    std::size_t path_bytes_read = 0;        // bytes the reads of `path` delivered, counted
     std::size_t write_budget = UNLIMITED;   // bytes all writes accept before every write fails with ENOSPC
     std::size_t largest_write = UNLIMITED;  // a write takes at most this many bytes
     int existing_open_errno = 0;       // nonzero: opening an existing file fails so

@@ -32,6 +32,9 @@ PageOutcome page_outcome_of(const std::optional<ModeOutcome>& mode)
     case Outcome::crypted_file_not_read:
     case Outcome::key_file_not_opened:
     case Outcome::key_file_not_read:
+    case Outcome::plain_file_changed:
+    case Outcome::crypted_file_changed:
+    case Outcome::key_file_changed:
         return PageOutcome::file_not_read;
     case Outcome::plain_file_not_written:
     case Outcome::crypted_file_not_written:
