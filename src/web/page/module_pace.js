@@ -6,15 +6,13 @@
 // write; then the module's stack is put aside (Asyncify) until they are
 // there, and the worker's events run meanwhile.
 mergeInto(LibraryManager.library, {
-    fd_read__sig: 'iiiii',
-    fd_read: function (fd, iov, iovcnt, pnum) {
-        var length = 0;
-        for (var i = 0; i < iovcnt; i++) length += HEAP32[(iov + i * 8 + 4) >> 2];
+    // Runs `step` once `wait` calls back; the file system's error number if
+    // it fails, else 0.
+    $paced: function (wait, step) {
         return Asyncify.handleSleep(function (wakeUp) {
-            Module['waitForInput'](fd, length, function () {
+            wait(function () {
                 try {
-                    var stream = SYSCALLS.getStreamFromFD(fd);
-                    HEAP32[pnum >> 2] = SYSCALLS.doReadv(stream, iov, iovcnt);
+                    step();
                     wakeUp(0);
                 } catch (e) {
                     if (typeof FS == 'undefined' || !(e instanceof FS.ErrnoError)) throw e;
@@ -23,19 +21,24 @@ mergeInto(LibraryManager.library, {
             });
         });
     },
+    fd_read__deps: ['$paced'],
+    fd_read__sig: 'iiiii',
+    fd_read: function (fd, iov, iovcnt, pnum) {
+        var length = 0;
+        for (var i = 0; i < iovcnt; i++) length += HEAP32[(iov + i * 8 + 4) >> 2];
+        return paced(function (go) {
+            Module['waitForInput'](fd, length, go);
+        }, function () {
+            HEAP32[pnum >> 2] = SYSCALLS.doReadv(SYSCALLS.getStreamFromFD(fd), iov, iovcnt);
+        });
+    },
+    fd_write__deps: ['$paced'],
     fd_write__sig: 'iiiii',
     fd_write: function (fd, iov, iovcnt, pnum) {
-        return Asyncify.handleSleep(function (wakeUp) {
-            Module['waitForRoom'](function () {
-                try {
-                    var stream = SYSCALLS.getStreamFromFD(fd);
-                    HEAP32[pnum >> 2] = SYSCALLS.doWritev(stream, iov, iovcnt);
-                    wakeUp(0);
-                } catch (e) {
-                    if (typeof FS == 'undefined' || !(e instanceof FS.ErrnoError)) throw e;
-                    wakeUp(e.errno);
-                }
-            });
+        return paced(function (go) {
+            Module['waitForRoom'](go);
+        }, function () {
+            HEAP32[pnum >> 2] = SYSCALLS.doWritev(SYSCALLS.getStreamFromFD(fd), iov, iovcnt);
         });
     },
 });
