@@ -1,10 +1,10 @@
 """The orvan program against the editions' bytes, its statuses, languages,
 standard streams, --force, --json and --jobs, and bad input."""
 
-import errno
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import threading
@@ -22,7 +22,7 @@ AUTHENTICATION = b"the office's authentication"
 def with_reason(language, identifier, *values):
     """A message that a missing file ended, with the system's reason."""
     return program_text(language, "with_reason", program_text(language, identifier, *values),
-                        os.strerror(errno.ENOENT))
+                        program_text(language, "reason_no_such_file"))
 LOCALE_VARIABLES = ("LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE")
 
 
@@ -378,6 +378,55 @@ class StatusAndLanguageTest(OrvanTest):
                 ["orvan: a.txt: " + program_text("en", "encrypted", "a.txt.crypt"), english]
             self.assertEqual(errors, expected, locale)
         self.assertIn("verschlüsselt", german)
+
+
+    @windows_lacks("locale variables, /dev/full and SIGSTOP")
+    def test_the_systems_reason_and_a_changed_input_are_told_in_the_lines_language(self):
+        # The reason is the program's own text, not the C library's, which
+        # would stay English in a German line.
+        self.write("a.txt", b"a")
+        self.write("big", os.urandom(16 << 20))
+        cases = [
+            ("de_DE.UTF-8", ["encrypt", "-k", "office.key", "nofolder/a.txt"],
+             "orvan: nofolder/a.txt: kann nicht geöffnet werden: Datei oder Ordner nicht vorhanden"),
+            ("C", ["encrypt", "-k", "office.key", "nofolder/a.txt"],
+             "orvan: nofolder/a.txt: cannot be opened: No such file or folder"),
+            ("de_DE.UTF-8", ["encrypt", "-k", "office.key", "a.txt", "-o", "/dev/full"],
+             "orvan: a.txt: die Ausgabe /dev/full konnte nicht geschrieben werden; sie blieb, wie sie war: "
+             "Kein Platz mehr auf dem Datenträger"),
+            ("C", ["encrypt", "-k", "office.key", "a.txt", "-o", "/dev/full"],
+             "orvan: a.txt: the output /dev/full could not be written; it was left as it was: "
+             "No space left on the device"),
+            ("de_DE.UTF-8", "changing",
+             "orvan: big: die Datei hat sich beim Lesen geändert; nichts geschrieben"),
+            ("C", "changing",
+             "orvan: big: the file changed while it was read; nothing was written"),
+        ]
+        for lang, arguments, line in cases:
+            with self.subTest(lang=lang, arguments=arguments):
+                if arguments == "changing":
+                    status, errors = self.encrypt_a_growing_file(lang)
+                    self.assertFalse(os.path.exists(self.path("out")))
+                else:
+                    status, _, errors = self.orvan(*arguments, locale={"LANG": lang})
+                self.assertEqual((status, errors), (1, [line]))
+        status, out, _ = self.orvan("encrypt", "--json", "-k", "office.key", "nofolder/a.txt",
+                                    locale={"LANG": "de_DE.UTF-8"})
+        self.assertEqual(self.json_lines(out)[0]["reason"], "Datei oder Ordner nicht vorhanden")
+
+    def encrypt_a_growing_file(self, lang):
+        """Encrypts "big" into "out", stopped while it writes and "big" grows
+        meanwhile; returns the status and the lines of standard error."""
+        environment = {name: value for name, value in os.environ.items() if name not in LOCALE_VARIABLES}
+        environment["LANG"] = lang
+        process = subprocess.Popen(command(program(), "encrypt", "-k", "office.key", "big", "-o", "out"),
+                                   cwd=self.folder, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, env=environment)
+        self.stop_while_writing(process, 16 << 20, inputs=("big", "office.key"))
+        with open(self.path("big"), "ab") as changing:
+            changing.write(b"more")
+        process.send_signal(signal.SIGCONT)
+        _, errors = process.communicate(timeout=120)
+        return process.returncode, console_text(errors).decode("utf-8").splitlines()
 
 
 class BadInputTest(OrvanTest):

@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cstdio>
-#include <cstring>
+
+#include "messages/reason_cause.h"
 
 namespace {
 
@@ -139,6 +140,10 @@ std::string_view outcome_word(FileOutcome outcome)
         return "key-cannot-open";
     case FileOutcome::key_read_failed:
         return "key-read-failed";
+    case FileOutcome::changed:
+        return "changed";
+    case FileOutcome::key_changed:
+        return "key-changed";
     case FileOutcome::key_short:
         return "key-short";
     case FileOutcome::cannot_create:
@@ -213,12 +218,47 @@ std::vector<std::string> values_of(const FileReport& report, OrvanCatalogue cata
             std::to_string(facts.key_length_needed)};
 }
 
-std::optional<std::string> reason_of(const FileReport& report)
+OrvanText reason_text(ReasonCause cause)
+{
+    switch (cause) {
+    case ReasonCause::no_such_file:
+        return OrvanText::reason_no_such_file;
+    case ReasonCause::is_a_folder:
+        return OrvanText::reason_is_a_folder;
+    case ReasonCause::not_a_folder:
+        return OrvanText::reason_not_a_folder;
+    case ReasonCause::permission_denied:
+        return OrvanText::reason_permission_denied;
+    case ReasonCause::read_only_file_system:
+        return OrvanText::reason_read_only_file_system;
+    case ReasonCause::disk_full:
+        return OrvanText::reason_disk_full;
+    case ReasonCause::quota_exceeded:
+        return OrvanText::reason_quota_exceeded;
+    case ReasonCause::name_too_long:
+        return OrvanText::reason_name_too_long;
+    case ReasonCause::too_many_links:
+        return OrvanText::reason_too_many_links;
+    case ReasonCause::input_output_error:
+        return OrvanText::reason_input_output_error;
+    case ReasonCause::file_too_large:
+        return OrvanText::reason_file_too_large;
+    case ReasonCause::busy:
+        return OrvanText::reason_busy;
+    case ReasonCause::other:
+        break;
+    }
+    return OrvanText::reason_other;
+}
+
+// The system's reason in the catalogue's language; the C library's own text
+// would follow the C locale, not the language of the line.
+std::optional<std::string> reason_of(const FileReport& report, OrvanCatalogue catalogue)
 {
     if (!report.error_number) {
         return std::nullopt;
     }
-    return std::string(std::strerror(*report.error_number));
+    return filled(catalogue(reason_text(reason_cause(*report.error_number))), {std::to_string(*report.error_number)});
 }
 
 // The text of the report's message, its values as `shown`, with the reason.
@@ -231,7 +271,7 @@ std::string what_happened(const FileReport& report, OrvanCatalogue catalogue, bo
         }
     }
     const std::string text = filled(catalogue(report.text), values);
-    const auto reason = reason_of(report);
+    const auto reason = reason_of(report, catalogue);
     return reason ? filled(catalogue(OrvanText::with_reason), {text, *reason}) : text;
 }
 
@@ -266,7 +306,7 @@ std::string json_line(const FileReport& report, OrvanCatalogue catalogue)
         append_number(out, "key_length_needed", report.header->key_length_needed);
     }
     append_optional_string(out, "message", what_happened(report, catalogue, false));
-    append_optional_string(out, "reason", reason_of(report));
+    append_optional_string(out, "reason", reason_of(report, catalogue));
     out += '}';
     return out;
 }

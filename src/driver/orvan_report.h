@@ -25,6 +25,8 @@ enum class FileOutcome {
     read_failed,
     key_cannot_open,
     key_read_failed,
+    changed,      // the input changed while it was read
+    key_changed,  // the key file did
     key_short,
     cannot_create,
     not_written,

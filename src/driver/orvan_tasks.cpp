@@ -148,12 +148,14 @@ FileReport from_outcome(FileReport report, const ModeOutcome& mode, const std::s
                    ? failed(report, FileOutcome::cannot_create, OrvanText::output_not_opened, {output})
                    : failed(report, FileOutcome::key_cannot_open, OrvanText::key_not_opened, {key});
     case Outcome::key_file_not_read:
-    case Outcome::key_file_changed:
         return failed(report, FileOutcome::key_read_failed, OrvanText::key_not_read, {key});
+    case Outcome::key_file_changed:
+        return failed(report, FileOutcome::key_changed, OrvanText::key_changed, {key});
     case Outcome::plain_file_changed:
     case Outcome::crypted_file_changed:
-        // The input changed while it was read: nothing was made from it.
-        return failed(report, FileOutcome::read_failed, OrvanText::input_not_read);
+        // The plain file is the input of encrypt, the crypted file that of
+        // decrypt and verify: either way the input changed.
+        return failed(report, FileOutcome::changed, OrvanText::input_changed);
     case Outcome::key_file_not_written:
         return failed(report, FileOutcome::not_written, OrvanText::output_not_written, {output});
     case Outcome::plain_file_not_opened:

@@ -38,10 +38,12 @@ enum class OrvanText {
     input_not_opened,
     input_is_folder,
     input_not_read,
+    input_changed,       // the input changed while it was read
     input_read_once,     // %s the output
     input_repeated,      // %s the argument that named the same file before
     key_not_opened,      // %s the key file
     key_not_read,        // %s the key file
+    key_changed,         // %s the key file
     key_short_encrypt,   // %s the key file
     key_short_decrypt,   // %s the key file, %s the length needed
     wrong_key,
@@ -61,6 +63,21 @@ enum class OrvanText {
     authentication_too_long,
     authentication_file_not_opened,  // %s the file
     with_reason,         // %s what happened, %s the system's reason
+
+    // The system's reason, by its cause (reason_cause.h).
+    reason_no_such_file,
+    reason_is_a_folder,
+    reason_not_a_folder,
+    reason_permission_denied,
+    reason_read_only_file_system,
+    reason_disk_full,
+    reason_quota_exceeded,
+    reason_name_too_long,
+    reason_too_many_links,
+    reason_input_output_error,
+    reason_file_too_large,
+    reason_busy,
+    reason_other,        // %s the system's error number
 
     // The progress line, without a line end: files done, in all, and the
     // bytes' progress text (progress_text).

@@ -64,6 +64,8 @@ const char* orvan_german_text(OrvanText id)
         return "ist ein Ordner, keine Datei";
     case OrvanText::input_not_read:
         return "konnte nicht gelesen werden";
+    case OrvanText::input_changed:
+        return "die Datei hat sich beim Lesen geändert; nichts geschrieben";
     case OrvanText::input_read_once:
         return "ist nur einmal lesbar, aber %s kann für den Kopf nicht zurück, der die Datei dann zweimal braucht; mit -o eine Datei angeben";
     case OrvanText::input_repeated:
@@ -72,6 +74,8 @@ const char* orvan_german_text(OrvanText id)
         return "die Schlüsseldatei %s kann nicht geöffnet werden";
     case OrvanText::key_not_read:
         return "die Schlüsseldatei %s konnte nicht gelesen werden";
+    case OrvanText::key_changed:
+        return "die Schlüsseldatei %s hat sich beim Lesen geändert; nichts geschrieben";
     case OrvanText::key_short_encrypt:
         return "die Schlüsseldatei %s ist zu kurz zum Verschlüsseln";
     case OrvanText::key_short_decrypt:
@@ -110,6 +114,33 @@ const char* orvan_german_text(OrvanText id)
         return "die Datei der Authentisierung %s kann nicht gelesen werden";
     case OrvanText::with_reason:
         return "%s: %s";
+
+    case OrvanText::reason_no_such_file:
+        return "Datei oder Ordner nicht vorhanden";
+    case OrvanText::reason_is_a_folder:
+        return "Es ist ein Ordner";
+    case OrvanText::reason_not_a_folder:
+        return "Ein Teil des Pfades ist kein Ordner";
+    case OrvanText::reason_permission_denied:
+        return "Zugriff verweigert";
+    case OrvanText::reason_read_only_file_system:
+        return "Das Dateisystem ist nur lesbar";
+    case OrvanText::reason_disk_full:
+        return "Kein Platz mehr auf dem Datenträger";
+    case OrvanText::reason_quota_exceeded:
+        return "Das Kontingent ist überschritten";
+    case OrvanText::reason_name_too_long:
+        return "Der Name ist zu lang";
+    case OrvanText::reason_too_many_links:
+        return "Zu viele Verknüpfungen";
+    case OrvanText::reason_input_output_error:
+        return "Ein-/Ausgabefehler";
+    case OrvanText::reason_file_too_large:
+        return "Die Datei ist zu groß";
+    case OrvanText::reason_busy:
+        return "Die Datei oder das Gerät ist belegt";
+    case OrvanText::reason_other:
+        return "Systemfehler %s";
 
     case OrvanText::progress:
         return "%s von %s Dateien  %s";

@@ -64,6 +64,8 @@ const char* orvan_english_text(OrvanText id)
         return "is a folder, not a file";
     case OrvanText::input_not_read:
         return "could not be read";
+    case OrvanText::input_changed:
+        return "the file changed while it was read; nothing was written";
     case OrvanText::input_read_once:
         return "can be read only once, but %s cannot go back for the header, which then needs the file twice; name a file with -o";
     case OrvanText::input_repeated:
@@ -72,6 +74,8 @@ const char* orvan_english_text(OrvanText id)
         return "the key file %s cannot be opened";
     case OrvanText::key_not_read:
         return "the key file %s could not be read";
+    case OrvanText::key_changed:
+        return "the key file %s changed while it was read; nothing was written";
     case OrvanText::key_short_encrypt:
         return "the key file %s is too short to encrypt with";
     case OrvanText::key_short_decrypt:
@@ -110,6 +114,33 @@ const char* orvan_english_text(OrvanText id)
         return "the authentication file %s cannot be read";
     case OrvanText::with_reason:
         return "%s: %s";
+
+    case OrvanText::reason_no_such_file:
+        return "No such file or folder";
+    case OrvanText::reason_is_a_folder:
+        return "It is a folder";
+    case OrvanText::reason_not_a_folder:
+        return "A part of the path is not a folder";
+    case OrvanText::reason_permission_denied:
+        return "Permission denied";
+    case OrvanText::reason_read_only_file_system:
+        return "Read-only file system";
+    case OrvanText::reason_disk_full:
+        return "No space left on the device";
+    case OrvanText::reason_quota_exceeded:
+        return "Disk quota exceeded";
+    case OrvanText::reason_name_too_long:
+        return "The name is too long";
+    case OrvanText::reason_too_many_links:
+        return "Too many links";
+    case OrvanText::reason_input_output_error:
+        return "Input/output error";
+    case OrvanText::reason_file_too_large:
+        return "The file is too large";
+    case OrvanText::reason_busy:
+        return "The file or device is busy";
+    case OrvanText::reason_other:
+        return "System error %s";
 
     case OrvanText::progress:
         return "%s of %s files  %s";

@@ -1,42 +1,38 @@
 #include "messages/reason_line.h"
 
-#include <cerrno>
+#include "messages/reason_cause.h"
 
 Message reason_of(int error_number)
 {
-    switch (error_number) {
-    case ENOENT:
+    switch (reason_cause(error_number)) {
+    case ReasonCause::no_such_file:
         return Message::reason_no_such_file;
-    case EISDIR:
+    case ReasonCause::is_a_folder:
         return Message::reason_is_a_folder;
-    case ENOTDIR:
+    case ReasonCause::not_a_folder:
         return Message::reason_not_a_folder;
-    case EACCES:
-    case EPERM:
+    case ReasonCause::permission_denied:
         return Message::reason_permission_denied;
-    case EROFS:
+    case ReasonCause::read_only_file_system:
         return Message::reason_read_only_file_system;
-    case ENOSPC:
+    case ReasonCause::disk_full:
         return Message::reason_disk_full;
-#ifdef EDQUOT
-    case EDQUOT:
+    case ReasonCause::quota_exceeded:
         return Message::reason_quota_exceeded;
-#endif
-    case ENAMETOOLONG:
+    case ReasonCause::name_too_long:
         return Message::reason_name_too_long;
-    case ELOOP:
-    case EMLINK:
+    case ReasonCause::too_many_links:
         return Message::reason_too_many_links;
-    case EIO:
+    case ReasonCause::input_output_error:
         return Message::reason_input_output_error;
-    case EFBIG:
+    case ReasonCause::file_too_large:
         return Message::reason_file_too_large;
-    case EBUSY:
-    case ETXTBSY:
+    case ReasonCause::busy:
         return Message::reason_busy;
-    default:
-        return Message::reason_other;
+    case ReasonCause::other:
+        break;
     }
+    return Message::reason_other;
 }
 
 void say_reason(const Console& console, int error_number)

@@ -6,7 +6,8 @@
 #include "messages/messages.h"
 
 // The reason line for the error number `error_number` (an errno value):
-// one of the causes users meet, or reason_other, which shows the number.
+// the wording of its cause (reason_cause.h), or reason_other, which shows
+// the number.
 Message reason_of(int error_number);
 
 // Prints the reason line for `error_number` on the console.
