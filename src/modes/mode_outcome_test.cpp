@@ -12,27 +12,11 @@
 #include "modes/encrypt_file.h"
 #include "modes/make_key_file.h"
 #include "testing/crypt_test_files.h"
+#include "testing/recorded_events_testing.h"
 
 namespace {
 
-// Every event as a word, with the byte counts added up.
-class RecordedEvents final : public RunEvents {
-public:
-    void notice(Notice notice) override
-    {
-        const char* words[] = {"length raised", "working", "crc not taken"};
-        seen.emplace_back(words[static_cast<int>(notice)]);
-    }
-    void work_begins(std::optional<std::uint64_t> total) override
-    {
-        seen.push_back("begins " + (total ? std::to_string(*total) : std::string("?")));
-    }
-    void advance(std::uint64_t bytes) override { advanced += bytes; }
-    void work_ends() override { seen.push_back("ends after " + std::to_string(advanced)); }
-
-    std::vector<std::string> seen;
-    std::uint64_t advanced = 0;
-};
+using Recorded = RecordedEvents<RunEvents, Notice>;
 
 PlainPath plain_path_of(const char* text)
 {
@@ -47,18 +31,18 @@ TEST(ModeOutcome, EachModeTellsItsWorkBetweenItsChecksAndItsEnd)
     const Bytes plain = random_bytes(200'000, 1);
     write_bytes("P", plain);
     {
-        RecordedEvents events;
+        Recorded events;
         std::string authentication = "secret";
         EXPECT_EQ(make_key_file(authentication, "KEY", 100, events).outcome, Outcome::key_file_created);
         EXPECT_EQ(events.seen, (std::vector<std::string>{"length raised", "working", "begins 2000", "ends after 2000"}));
     }
     {
-        RecordedEvents events;
+        Recorded events;
         EXPECT_EQ(encrypt_file("P", "C", "KEY", events).outcome, Outcome::file_encrypted);
         EXPECT_EQ(events.seen, (std::vector<std::string>{"working", "begins 200000", "ends after 200000"}));
     }
     {
-        RecordedEvents events;
+        Recorded events;
         PlainPath target = plain_path_of("OUT");
         const ModeOutcome outcome = decrypt_file("C", "KEY", target, events);
         EXPECT_EQ(outcome.outcome, Outcome::decrypted);
@@ -69,7 +53,7 @@ TEST(ModeOutcome, EachModeTellsItsWorkBetweenItsChecksAndItsEnd)
     }
     // A refusal tells no work at all.
     write_bytes("SHORT", random_bytes(1375, 2));
-    RecordedEvents events;
+    Recorded events;
     EXPECT_EQ(encrypt_file("P", "C", "SHORT", events).outcome, Outcome::key_file_short_encrypt);
     EXPECT_TRUE(events.seen.empty());
 }

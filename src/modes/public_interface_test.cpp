@@ -13,27 +13,11 @@
 
 #include "format/crypted_header.h"
 #include "testing/crypt_test_files.h"
+#include "testing/recorded_events_testing.h"
 
 namespace {
 
-// Every event as a word, with the byte counts added up.
-class RecordedEvents final : public orvan::Events {
-public:
-    void notice(Notice notice) override
-    {
-        const char* words[] = {"length raised", "working", "crc not taken"};
-        seen.emplace_back(words[static_cast<int>(notice)]);
-    }
-    void work_begins(std::optional<std::uint64_t> total) override
-    {
-        seen.push_back("begins " + (total ? std::to_string(*total) : std::string("?")));
-    }
-    void advance(std::uint64_t bytes) override { advanced += bytes; }
-    void work_ends() override { seen.push_back("ends after " + std::to_string(advanced)); }
-
-    std::vector<std::string> seen;
-    std::uint64_t advanced = 0;
-};
+using Recorded = RecordedEvents<orvan::Events, orvan::Events::Notice>;
 
 TEST(PublicInterface, MakesAKeyFileEncryptsAndDecryptsUnderTheStoredName)
 {
@@ -41,7 +25,7 @@ TEST(PublicInterface, MakesAKeyFileEncryptsAndDecryptsUnderTheStoredName)
     const Bytes plain = random_bytes(150'000, 7);
     write_bytes("letter.txt", plain);
 
-    RecordedEvents made;
+    Recorded made;
     std::string authentication = "open sesame";
     const orvan::Result key = orvan::make_key_file(authentication, "office.key", 5000, &made);
     EXPECT_EQ(key.outcome, orvan::Outcome::key_file_created);
@@ -49,7 +33,7 @@ TEST(PublicInterface, MakesAKeyFileEncryptsAndDecryptsUnderTheStoredName)
     EXPECT_EQ(read_bytes("office.key")->size(), 5000U);
     EXPECT_EQ(made.seen, (std::vector<std::string>{"working", "begins 5000", "ends after 5000"}));
 
-    RecordedEvents encrypted;
+    Recorded encrypted;
     EXPECT_EQ(orvan::encrypt_file("letter.txt", "letter.cry", "office.key", &encrypted).outcome,
               orvan::Outcome::file_encrypted);
     EXPECT_EQ(encrypted.seen, (std::vector<std::string>{"working", "begins 150000", "ends after 150000"}));
