@@ -11,10 +11,10 @@
 // own meanwhile); and the first call that writes a file under a temporary
 // name takes over every signal whose default action ends the program (but
 // those ignored): its handler removes the temporary files of unfinished
-// runs, stops any run from making another, and hands the signal on to the
-// action it had before, the program's own handler or the default. A
-// program that catches such a signal to go on (SIGUSR1, say) loses its
-// runs' outputs when one comes.
+// runs, stops any run from making another, and ends the program as the
+// signal would. A signal that the program handles itself (but a fault's)
+// goes to the program's handler instead, and nothing is removed: a program
+// that catches one to go on (SIGUSR1, say) goes on with its runs.
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -1096,6 +1097,101 @@ TEST_F(FileLayerTest, ASignalRemovesEveryTemporaryNameOfOutputsMadeOnSeveralThre
     });
     EXPECT_EQ(ended_by, SIGUSR1);
     EXPECT_TRUE(folder.names().empty()) << folder.names().size() << " names left";
+}
+
+// ---- a signal the program handles itself ---------------------------------------
+
+// What the program's own handler of SIGUSR1 has seen.
+volatile std::sig_atomic_t signals_handled = 0;
+extern "C" void note_signal(int) { signals_handled = signals_handled + 1; }
+extern "C" void note_signal_with_info(int, siginfo_t*, void*) { signals_handled = signals_handled + 1; }
+
+struct OwnHandler {
+    const char* name;
+    int flags;
+};
+constexpr OwnHandler OWN_HANDLERS[] = {
+    {"a handler", 0}, {"a handler with SA_SIGINFO", SA_SIGINFO}, {"a handler for one signal", static_cast<int>(SA_RESETHAND)}};
+
+// In a process that has made no output yet: installs `own` for SIGUSR1,
+// raises it while an output is in flight, and makes "first" and "second",
+// then raises it again with "third" in flight. The exit status says which
+// step failed.
+int outputs_around_a_handled_signal(const OwnHandler& own, const Way& way, const std::string& folder)
+{
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = own.flags;
+    if ((own.flags & SA_SIGINFO) != 0) {
+        action.sa_sigaction = note_signal_with_info;
+    } else {
+        action.sa_handler = note_signal;
+    }
+    if (::sigaction(SIGUSR1, &action, nullptr) != 0) {
+        return 2;
+    }
+    reset_faults();
+    faults().anonymous_open_errno = way.anonymous_open_errno;
+    // The first output takes the signals over, in place of the handler.
+    auto first = OutputFile::create(faulty_layer, (folder + "/first").c_str());
+    if (!first || !first->write(pattern_bytes(1000))) {
+        return 3;
+    }
+    ::raise(SIGUSR1);
+    if (signals_handled != 1) {
+        return 4;
+    }
+    if (!first->commit()) {
+        return 5;
+    }
+    auto second = OutputFile::create(faulty_layer, (folder + "/second").c_str());
+    if (!second || !second->write(pattern_bytes(2000)) || !second->commit()) {
+        return 6;
+    }
+    auto third = OutputFile::create(faulty_layer, (folder + "/third").c_str());
+    if (!third || !third->write(pattern_bytes(3000))) {
+        return 7;
+    }
+    ::raise(SIGUSR1);  // after SA_RESETHAND, the default action: the end
+    return signals_handled == 2 ? 0 : 8;
+}
+
+TEST(FileLayerSignalTest, ASignalThatTheProgramHandlesGoesToItsHandlerAndTakesNoOutput)
+{
+    // The file layer takes the signals over once per process, at its first
+    // output: each case runs in a fresh image of this program.
+    if (const char* child = std::getenv("ORVAN_TEST_OWN_HANDLER")) {
+        const int own = child[0] - '0';
+        const int way = child[1] - '0';
+        ::_exit(outputs_around_a_handled_signal(OWN_HANDLERS[own], WAYS[way],
+                                                std::getenv("ORVAN_TEST_OWN_HANDLER_FOLDER")));
+    }
+    const std::string test_name = std::string("--gtest_filter=") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
+                                  "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (std::size_t own = 0; own < std::size(OWN_HANDLERS); ++own) {
+        for (std::size_t way = 0; way < std::size(WAYS); ++way) {
+            SCOPED_TRACE(std::string(OWN_HANDLERS[own].name) + ", " + WAYS[way].name);
+            const ScratchFolder folder;
+            const std::string which = std::to_string(own) + std::to_string(way);
+            const int ended_by = signal_that_ends([&] {
+                const int quiet = ::open("/dev/null", O_WRONLY);  // the fresh image's report
+                ::dup2(quiet, STDOUT_FILENO);
+                ::close(quiet);
+                ::setenv("ORVAN_TEST_OWN_HANDLER", which.c_str(), 1);
+                ::setenv("ORVAN_TEST_OWN_HANDLER_FOLDER", folder.path().c_str(), 1);
+                ::execl("/proc/self/exe", "orvan_unit_tests", test_name.c_str(), static_cast<char*>(nullptr));
+                ::_exit(1);
+            });
+            const bool once = (OWN_HANDLERS[own].flags & SA_RESETHAND) != 0;
+            // Neither output made meanwhile is lost; the third, in flight at
+            // the signal that ends the run, leaves nothing.
+            EXPECT_EQ(ended_by, once ? SIGUSR1 : 0);
+            ASSERT_EQ(folder.names(), (std::set<std::string>{"first", "second"}));
+            EXPECT_EQ(read_whole_file(folder / "first"), pattern_bytes(1000));
+            EXPECT_EQ(read_whole_file(folder / "second"), pattern_bytes(2000));
+        }
+    }
 }
 
 TEST_F(FileLayerTest, WriteReportsTheFailureAndStopsWriting)

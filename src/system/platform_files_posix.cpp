@@ -255,8 +255,51 @@ bool is_fault_signal(int signal_number)
     return false;
 }
 
-extern "C" void remove_temporaries_and_end(int signal_number, siginfo_t* info, void*)
+// Whether `action` is a handler of the program's own, which decides what
+// the signal does: the process may well go on after it.
+bool is_handler(const struct sigaction& action)
 {
+    if ((action.sa_flags & SA_SIGINFO) != 0) {
+        return action.sa_sigaction != nullptr;
+    }
+    return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+}
+
+// Runs the handler `action` as the system would have: with its mask and,
+// unless SA_NODEFER, the signal blocked; with SA_RESETHAND the signal's
+// default action is its next one.
+void hand_over(int signal_number, struct sigaction& action, siginfo_t* info, void* context)
+{
+    const struct sigaction handler = action;
+    if ((handler.sa_flags & SA_RESETHAND) != 0) {
+        action.sa_handler = SIG_DFL;
+        action.sa_flags &= ~(SA_SIGINFO | SA_RESETHAND);
+    }
+    sigset_t blocked = handler.sa_mask;
+    if ((handler.sa_flags & SA_NODEFER) == 0) {
+        sigaddset(&blocked, signal_number);
+    }
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    if ((handler.sa_flags & SA_SIGINFO) != 0) {
+        handler.sa_sigaction(signal_number, info, context);
+    } else {
+        handler.sa_handler(signal_number);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+extern "C" void remove_temporaries_and_end(int signal_number, siginfo_t* info, void* context)
+{
+    // A signal that the program handles itself need not end it (a timer's,
+    // a request for a report): its handler decides, and while the process
+    // goes on, so do its outputs, their names and the making of new ones.
+    // A fault is the exception: nothing goes on after it, and whoever
+    // handles it (a sanitizer) reports and ends the process.
+    if (!is_fault_signal(signal_number) && is_handler(actions_before[signal_number])) {
+        hand_over(signal_number, actions_before[signal_number], info, context);
+        return;
+    }
     ending.store(true);
     while (entering.load() != 0) {
         // Another thread is between making a named file and entering it;
@@ -267,8 +310,8 @@ extern "C" void remove_temporaries_and_end(int signal_number, siginfo_t* info, v
             ::unlinkat(slot.folder, slot.name, 0);
         }
     }
-    // The signal's action from before (its default, or a handler of
-    // whoever was there first, such as a sanitizer) takes it from here.
+    // The signal's action from before (its default, or for a fault the
+    // handler of whoever was there first) takes it from here.
     ::sigaction(signal_number, &actions_before[signal_number], nullptr);
     if (is_fault_signal(signal_number) && info != nullptr && info->si_code > 0) {
         return;  // made again, the faulting step raises it anew
